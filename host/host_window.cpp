@@ -1,0 +1,116 @@
+#include "host_window.h"
+
+#include "app_entry.h"
+#include "zorvik_platform/platform.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QIcon>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace zorvik::host {
+
+// Re-applies the title-bar theme when Windows announces a colour change.
+class HostWindow::ThemeWatcher : public QAbstractNativeEventFilter {
+public:
+    explicit ThemeWatcher(HostWindow *window)
+        : window_(window)
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+#ifdef Q_OS_WIN
+        if (eventType == "windows_generic_MSG") {
+            const MSG *msg = static_cast<const MSG *>(message);
+            if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED
+                && msg->hwnd == reinterpret_cast<HWND>(window_->winId()))
+                window_->applyTitleBarTheme();
+        }
+#else
+        Q_UNUSED(eventType);
+        Q_UNUSED(message);
+#endif
+        return false;
+    }
+
+private:
+    HostWindow *window_;
+};
+
+HostWindow::HostWindow()
+    : themeWatcher_(new ThemeWatcher(this))
+{
+    QGuiApplication::instance()->installNativeEventFilter(themeWatcher_);
+}
+
+HostWindow::~HostWindow()
+{
+    QGuiApplication::instance()->removeNativeEventFilter(themeWatcher_);
+    delete themeWatcher_;
+}
+
+bool HostWindow::createWindow(const QString &title, QPoint origin, QSize frameSize)
+{
+    setTitle(title);
+    setIcon(QIcon(QStringLiteral(":/assets/images/app_icon.png")));
+    // Qt scales logical pixels by the monitor's DPI itself (per-monitor
+    // aware through the manifest), so the placement is given unscaled.
+    resize(frameSize);
+    create();
+    if (!handle())
+        return false;
+    // The size is for the whole frame: take the decorations off the client
+    // area once the native window knows them.
+    const QMargins frame = frameMargins();
+    resize(frameSize.width() - frame.left() - frame.right(),
+           frameSize.height() - frame.top() - frame.bottom());
+    setFramePosition(origin);
+    applyTitleBarTheme();
+    return true;
+}
+
+void HostWindow::showWhenFirstFrameDrawn()
+{
+    // Qt renders nothing into a hidden window. Show it cloaked where the
+    // system can (Windows), transparent elsewhere, and uncover it when the
+    // first frame has been presented.
+    connect(this, &QQuickWindow::frameSwapped, this, &HostWindow::reveal, Qt::SingleShotConnection);
+    cloaked_ = platform::setWindowCloaked(reinterpret_cast<void *>(winId()), true);
+    if (!cloaked_)
+        setOpacity(0.0);
+    showNormal();
+    update();
+}
+
+void HostWindow::reveal()
+{
+    if (cloaked_)
+        platform::setWindowCloaked(reinterpret_cast<void *>(winId()), false);
+    else
+        setOpacity(1.0);
+    revealed_ = true;
+    Q_EMIT revealedChanged();
+}
+
+void HostWindow::applyTitleBarTheme()
+{
+    platform::applyTitleBarTheme(reinterpret_cast<void *>(winId()));
+}
+
+int run(QGuiApplication &app, const std::vector<std::string> &arguments)
+{
+    HostWindow window;
+    if (!window.createWindow(QStringLiteral("Zorvik VPN"), QPoint(80, 40), QSize(460, 860)))
+        return 1;
+    if (!zorvik::startApplication(window, arguments))
+        return 1;
+    window.showWhenFirstFrameDrawn();
+    const int code = app.exec();
+    return code == 0 ? 0 : 1;
+}
+
+} // namespace zorvik::host

@@ -1,0 +1,17 @@
+// zorvik_vpn: the program the user starts.
+#include "host_window.h"
+#include "zorvik_platform/platform.h"
+
+#include <QGuiApplication>
+
+int main(int argc, char **argv)
+{
+    zorvik::platform::attachConsole();
+    if (zorvik::platform::relaunchElevatedIfNeeded())
+        return 0; // the elevated copy carries on
+    zorvik::platform::ComScope com;
+    const std::vector<std::string> arguments = zorvik::platform::commandLineArguments(argc, argv);
+
+    QGuiApplication app(argc, argv);
+    return zorvik::host::run(app, arguments);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <string>
+#include <vector>
+
+class QQuickView;
+
+#if defined(ZORVIK_APP_LIBRARY)
+#define ZORVIK_APP_EXPORT Q_DECL_EXPORT
+#else
+#define ZORVIK_APP_EXPORT Q_DECL_IMPORT
+#endif
+
+namespace zorvik {
+
+// Entry point of the application module. Loads fonts, sets the right-to-left
+// layout, creates the root object and puts the root QML item into the host's
+// window. The arguments are accepted and not read. Returns false when the UI
+// cannot be created.
+ZORVIK_APP_EXPORT bool startApplication(QQuickView &view, const std::vector<std::string> &arguments);
+
+} // namespace zorvik

@@ -1,0 +1,262 @@
+// Windows behaviour of the platform layer, run under Wine.
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest.h>
+
+#include "win_platform.h"
+#include "zorvik_platform/platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace zorvik::platform;
+using namespace zorvik::platform::win;
+
+namespace {
+
+// Runs a command line (reg.exe, ...) and returns its exit code.
+DWORD run(std::wstring commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &process))
+        return 0xFFFFFFFF;
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+const wchar_t *kPersonalize = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+
+std::wstring markerPath()
+{
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    return std::wstring(dir) + L"zorvik_relaunch_marker.txt";
+}
+
+std::string versionString(const std::vector<unsigned char> &block, const wchar_t *name)
+{
+    std::wstring query = std::wstring(L"\\StringFileInfo\\040904e4\\") + name;
+    wchar_t *text = nullptr;
+    UINT chars = 0;
+    if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void **>(&text), &chars))
+        return "<missing>";
+    return toUtf8(std::wstring_view(text, wcsnlen(text, chars)));
+}
+
+} // namespace
+
+TEST_CASE("--no-elevate is found anywhere in the raw command line")
+{
+    struct Case {
+        const wchar_t *line;
+        bool expected;
+    } cases[] = {
+        {L"zorvik_vpn.exe --no-elevate", true},
+        {L"\"C:\\Program Files\\Zorvik\\zorvik_vpn.exe\" --no-elevate", true},
+        {L"zorvik_vpn.exe --foo--no-elevatebar", true},
+        {L"zorvik_vpn.exe \"x --no-elevate y\"", true},
+        {L"zorvik_vpn.exe", false},
+        {L"zorvik_vpn.exe --no-elevat", false},
+        {L"zorvik_vpn.exe --NO-ELEVATE", false},
+        {L"", false},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(toUtf8(c.line));
+        CHECK(hasNoElevateFlag(c.line) == c.expected);
+    }
+}
+
+TEST_CASE("arguments are split, the program name dropped, and converted strictly to UTF-8")
+{
+    CHECK(splitArguments(L"zorvik_vpn.exe").empty());
+    CHECK(splitArguments(L"\"C:\\a b\\zorvik_vpn.exe\" --no-elevate \"two words\"")
+          == std::vector<std::string>{"--no-elevate", "two words"});
+    // Persian text survives the conversion.
+    CHECK(splitArguments(L"z.exe \x0633\x0644\x0627\x0645")
+          == std::vector<std::string>{"\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85"});
+    // An unpaired surrogate cannot be converted: that element becomes "".
+    const wchar_t lone[] = {L'z', L'.', L'e', L'x', L'e', L' ', L'a', L' ', 0xD800, L'b', L' ', L'c', 0};
+    CHECK(splitArguments(lone) == std::vector<std::string>{"a", "", "c"});
+    // An empty quoted argument stays an empty string.
+    CHECK(splitArguments(L"z.exe \"\" x") == std::vector<std::string>{"", "x"});
+    CHECK(toUtf8(std::wstring(1, wchar_t(0xDC00))).empty());
+}
+
+TEST_CASE("the elevation query answers for the current process")
+{
+    CHECK(processIsElevated().has_value());
+}
+
+TEST_CASE("elevation decision: flag, elevated state and relaunch outcome")
+{
+    struct Case {
+        const wchar_t *line;
+        std::optional<bool> elevated;
+        bool relaunchSucceeds;
+        bool expectQuery;
+        bool expectRelaunch;
+        bool expectExit;
+    } cases[] = {
+        {L"z.exe --no-elevate", false, true, false, false, false},
+        {L"z.exe --x--no-elevate", std::nullopt, true, false, false, false},
+        {L"z.exe", true, true, true, false, false},
+        {L"z.exe", false, true, true, true, true},
+        {L"z.exe", false, false, true, true, false},           // consent declined
+        {L"z.exe", std::nullopt, true, true, true, true},      // token unreadable
+        {L"z.exe", std::nullopt, false, true, true, false},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(toUtf8(c.line));
+        bool queried = false, relaunched = false;
+        const bool exit = relaunchDecision(
+            c.line, [&] { queried = true; return c.elevated; },
+            [&] { relaunched = true; return c.relaunchSucceeds; });
+        CHECK(queried == c.expectQuery);
+        CHECK(relaunched == c.expectRelaunch);
+        CHECK(exit == c.expectExit);
+    }
+}
+
+TEST_CASE("the runas relaunch starts the own executable with --no-elevate only")
+{
+    const std::wstring marker = markerPath();
+    DeleteFileW(marker.c_str());
+    REQUIRE(shellRelaunchElevated());
+    std::string seen;
+    for (int i = 0; i < 200 && seen.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in{std::filesystem::path(marker)};
+        std::getline(in, seen);
+    }
+    DeleteFileW(marker.c_str());
+    REQUIRE(!seen.empty());
+    CHECK(seen == "--no-elevate");
+}
+
+TEST_CASE("title bar theme follows AppsUseLightTheme")
+{
+    REQUIRE(run(std::wstring(L"reg.exe add ") + kPersonalize + L" /v AppsUseLightTheme /t REG_DWORD /d 0 /f") == 0);
+    CHECK(appsUseLightTheme() == false);
+    CHECK(darkTitleBarFor(readDword(HKEY_CURRENT_USER,
+                                    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                    L"AppsUseLightTheme")) == true);
+
+    REQUIRE(run(std::wstring(L"reg.exe add ") + kPersonalize + L" /v AppsUseLightTheme /t REG_DWORD /d 1 /f") == 0);
+    CHECK(appsUseLightTheme() == true);
+    CHECK(darkTitleBarFor(1) == false);
+
+    REQUIRE(run(std::wstring(L"reg.exe delete ") + kPersonalize + L" /v AppsUseLightTheme /f") == 0);
+    CHECK(appsUseLightTheme() == std::nullopt);
+    CHECK(darkTitleBarFor(std::nullopt) == std::nullopt);
+
+    // Missing value: the window attribute is left alone.
+    HWND window = CreateWindowExW(0, L"STATIC", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    REQUIRE(window != nullptr);
+    CHECK(applyTitleBarTheme(window) == false);
+    DestroyWindow(window);
+}
+
+TEST_CASE("window placement scales by dpi / 96, truncated toward zero")
+{
+    struct Case {
+        unsigned dpi;
+        Rect expected;
+    } cases[] = {
+        {96, {80, 40, 460, 860}},
+        {120, {100, 50, 575, 1075}},
+        {144, {120, 60, 690, 1290}},
+        {168, {140, 70, 805, 1505}},
+        {192, {160, 80, 920, 1720}},
+        {97, {80, 40, 464, 868}}, // 80.83, 40.41, 464.79, 868.95
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.dpi);
+        CHECK(scaleToDpi(80, 40, 460, 860, c.dpi) == c.expected);
+    }
+    CHECK(dpiNearPoint(80, 40) >= 96);
+}
+
+TEST_CASE("the version resource compiled by windres reads back")
+{
+    CHECK(productVersion() == std::string("1.0.20+21"));
+
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    REQUIRE(size > 0);
+    std::vector<unsigned char> block(size);
+    REQUIRE(GetFileVersionInfoW(path, 0, size, block.data()));
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    REQUIRE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    CHECK(HIWORD(fixed->dwFileVersionMS) == 1);
+    CHECK(LOWORD(fixed->dwFileVersionMS) == 0);
+    CHECK(HIWORD(fixed->dwFileVersionLS) == 20);
+    CHECK(LOWORD(fixed->dwFileVersionLS) == 21);
+    CHECK(versionString(block, L"FileVersion") == "1.0.20+21");
+    CHECK(versionString(block, L"ProductName") == "Zorvik VPN");
+    CHECK(versionString(block, L"FileDescription") == "Zorvik VPN");
+    CHECK(versionString(block, L"CompanyName") == "Zorvik");
+    CHECK(versionString(block, L"InternalName") == "zorvik_vpn");
+    CHECK(versionString(block, L"OriginalFilename") == "zorvik_vpn.exe");
+
+    // Icon group 101 with its seven images.
+    HRSRC group = FindResourceW(nullptr, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+    REQUIRE(group != nullptr);
+    const auto *header = static_cast<const WORD *>(LockResource(LoadResource(nullptr, group)));
+    REQUIRE(header != nullptr);
+    CHECK(header[2] == 7); // idCount
+
+    // The manifest asks for asInvoker and PerMonitorV2.
+    HRSRC manifest = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
+    REQUIRE(manifest != nullptr);
+    const char *text = static_cast<const char *>(LockResource(LoadResource(nullptr, manifest)));
+    const std::string xml(text, SizeofResource(nullptr, manifest));
+    CHECK(xml.find("level=\"asInvoker\"") != std::string::npos);
+    CHECK(xml.find("PerMonitorV2") != std::string::npos);
+    CHECK(xml.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}") != std::string::npos);
+}
+
+TEST_CASE("device information: computer name and the SQMClient machine id")
+{
+    CHECK(computerName().has_value());
+    const wchar_t *key = L"HKLM\\SOFTWARE\\Microsoft\\SQMClient";
+    REQUIRE(run(std::wstring(L"reg.exe add ") + key + L" /v MachineId /t REG_SZ /d {6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB} /f") == 0);
+    CHECK(machineId() == std::string("{6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB}"));
+    REQUIRE(run(std::wstring(L"reg.exe delete ") + key + L" /v MachineId /f") == 0);
+    CHECK(machineId() == std::nullopt);
+}
+
+int wmain(int argc, wchar_t **argv)
+{
+    // The relaunched copy of the elevation test reports its arguments and ends.
+    if (argc >= 2 && std::wstring_view(argv[1]) == L"--no-elevate") {
+        std::ofstream out{std::filesystem::path(markerPath())};
+        std::string line;
+        for (int i = 1; i < argc; ++i)
+            line += (i > 1 ? " " : "") + toUtf8(argv[i]);
+        out << line << "\n";
+        return 0;
+    }
+    doctest::Context context;
+    std::vector<std::string> utf8;
+    for (int i = 0; i < argc; ++i)
+        utf8.push_back(toUtf8(argv[i]));
+    std::vector<const char *> pointers;
+    for (auto &s : utf8)
+        pointers.push_back(s.c_str());
+    context.applyCommandLine(static_cast<int>(pointers.size()), pointers.data());
+    return context.run();
+}
