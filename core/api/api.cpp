@@ -1,0 +1,226 @@
+#include "api/api.h"
+
+#include "common/build_settings.h"
+#include "common/dev_overrides.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace zorvik {
+
+namespace {
+
+const QString kUserAgent = QStringLiteral("ZorvikVPN");
+
+QString networkMessage(TransportError::Kind kind)
+{
+    switch (kind) {
+    case TransportError::Kind::Timeout:
+        return QStringLiteral("سرور پاسخ نداد. اتصال اینترنت را بررسی کنید.");
+    case TransportError::Kind::Tls:
+        return QStringLiteral("خطا در اتصال امن به سرور.");
+    case TransportError::Kind::Other:
+        break;
+    }
+    return QStringLiteral("ارتباط با سرور برقرار نشد. اتصال اینترنت را بررسی کنید.");
+}
+
+// Network-layer and proxy errors mean no usable response arrived; content,
+// protocol and server errors come with an HTTP status and a body to read.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+Json decodeEnvelope(int status, const QByteArray &content)
+{
+    const std::optional<Json> parsed = json::parse(content);
+    if (!parsed || !parsed->is_object())
+        throw ApiException(status, QStringLiteral("bad_response"),
+                           QStringLiteral("پاسخ نامعتبر از سرور (%1)").arg(status));
+    const Json *ok = json::member(*parsed, "ok");
+    const bool okFalse = ok && ok->is_boolean() && !ok->get<bool>();
+    if (status <= 399 && !okFalse)
+        return *parsed;
+    throw ApiException(status, json::textOr(*parsed, "code", QStringLiteral("error")),
+                       json::textOr(*parsed, "message", QStringLiteral("خطای ناشناخته")), *parsed);
+}
+
+QStringList splitOrigins(const QString &text)
+{
+    QStringList out;
+    for (QString origin : text.split(u',', Qt::SkipEmptyParts)) {
+        origin = origin.trimmed();
+        while (origin.endsWith(u'/'))
+            origin.chop(1);
+        if (!origin.isEmpty())
+            out.append(origin);
+    }
+    return out;
+}
+
+} // namespace
+
+ApiSettings ApiSettings::fromBuild()
+{
+    ApiSettings settings;
+    settings.origins = splitOrigins(devOverride("ZORVIK_API_ORIGINS").value_or(QString::fromUtf8(build::kApiOrigins)));
+    settings.extraCaFile = devOverride("ZORVIK_EXTRA_CA").value_or(QString());
+    return settings;
+}
+
+struct Api::Exchange {
+    bool received = false; // a complete HTTP response arrived
+    int status = 0;
+    QByteArray content;
+    TransportError::Kind failure = TransportError::Kind::Other;
+    QString detail;
+};
+
+Api::Api(ApiSettings settings, QObject *parent)
+    : QObject(parent)
+    , settings_(std::move(settings))
+{
+}
+
+Api::~Api() = default;
+
+QCoro::Task<void> Api::init()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+    QStringList files{QStringLiteral(":/assets/certs/isrgrootx1.pem"), QStringLiteral(":/assets/certs/isrgrootx2.pem")};
+    if (!settings_.extraCaFile.isEmpty())
+        files.append(settings_.extraCaFile);
+    for (const QString &file : files)
+        roots.append(QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
+    tls.setCaCertificates(roots);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls_ = tls;
+    auto client = std::make_unique<QNetworkAccessManager>();
+    client->setAutoDeleteReplies(false);
+    client_ = std::move(client);
+    co_return;
+}
+
+QNetworkAccessManager *Api::client()
+{
+    if (client_)
+        return client_.get();
+    if (!fallbackClient_)
+        fallbackClient_ = std::make_unique<QNetworkAccessManager>();
+    return fallbackClient_.get();
+}
+
+QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetworkRequest &request,
+                                     const QByteArray *body)
+{
+    // The coroutine resumes inside the reply's finished signal: it may only
+    // be deleted later.
+    struct DeleteLater {
+        void operator()(QNetworkReply *r) const { r->deleteLater(); }
+    };
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? client->post(request, *body) : client->get(request));
+    bool timedOut = false;
+
+    // The whole exchange, body included, has one limit.
+    QTimer exchangeTimer;
+    exchangeTimer.setSingleShot(true);
+    connect(&exchangeTimer, &QTimer::timeout, reply.get(), [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    exchangeTimer.start(settings_.exchangeTimeout);
+
+    // Connection set-up has a shorter one; it ends once the request is out.
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    connect(&connectTimer, &QTimer::timeout, reply.get(), [&] { reply->abort(); });
+    connect(reply.get(), &QNetworkReply::encrypted, &connectTimer, &QTimer::stop);
+    connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
+    connectTimer.start(settings_.connectTimeout);
+
+    if (!reply->isFinished())
+        co_await reply.get();
+
+    Exchange exchange;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut) {
+        exchange.failure = TransportError::Kind::Timeout;
+        exchange.detail = QStringLiteral("timed out");
+    } else if (status.isValid() && !isTransportError(reply->error())) {
+        exchange.received = true;
+        exchange.status = status.toInt();
+        exchange.content = reply->readAll();
+    } else {
+        exchange.failure = reply->error() == QNetworkReply::SslHandshakeFailedError
+                               ? TransportError::Kind::Tls
+                               : TransportError::Kind::Other;
+        exchange.detail = reply->errorString();
+    }
+    co_return exchange;
+}
+
+QCoro::Task<Json> Api::get(QString path)
+{
+    return call(false, std::move(path), Json::object());
+}
+
+QCoro::Task<Json> Api::post(QString path, Json body)
+{
+    return call(true, std::move(path), std::move(body));
+}
+
+QCoro::Task<Json> Api::call(bool isPost, QString path, Json body)
+{
+    QNetworkAccessManager *nam = client();
+    const QByteArray content = isPost ? json::dump(body.is_null() ? Json::object() : body) : QByteArray();
+    TransportError::Kind last = TransportError::Kind::Other;
+
+    for (const QString &origin : settings_.origins) {
+        QNetworkRequest request(QUrl(origin + path));
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("Accept", "application/json");
+        // Read at this moment: a request started before sign-out keeps the old token.
+        if (token_)
+            request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
+        request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+        if (client_)
+            request.setSslConfiguration(tls_);
+
+        const Exchange exchange = co_await send(nam, request, isPost ? &content : nullptr);
+        if (!exchange.received) {
+            last = exchange.failure;
+            continue; // the next origin
+        }
+        co_return decodeEnvelope(exchange.status, exchange.content);
+    }
+    throw ApiException(0, QStringLiteral("network"), networkMessage(last));
+}
+
+QCoro::Task<QByteArray> Api::getBytes(QString path)
+{
+    if (settings_.origins.isEmpty())
+        throw TransportError(TransportError::Kind::Other, QStringLiteral("no backend origin"));
+    QNetworkRequest request(QUrl(settings_.origins.first() + path));
+    if (token_)
+        request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
+    request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
+    if (client_)
+        request.setSslConfiguration(tls_);
+
+    const Exchange exchange = co_await send(client(), request, nullptr);
+    if (!exchange.received)
+        throw TransportError(exchange.failure, exchange.detail);
+    if (exchange.status != 200)
+        throw ApiException(exchange.status, QStringLiteral("error"), QStringLiteral("دریافت فایل ممکن نشد."));
+    co_return exchange.content;
+}
+
+} // namespace zorvik

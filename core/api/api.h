@@ -1,0 +1,70 @@
+#pragma once
+
+#include "api/api_exception.h"
+#include "common/json.h"
+
+#include <QObject>
+#include <QSslConfiguration>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace zorvik {
+
+struct ApiSettings {
+    // Base origins (scheme and host, no trailing slash), tried in order.
+    QStringList origins;
+    // One more root certificate to trust (development backends only).
+    QString extraCaFile;
+    std::chrono::milliseconds connectTimeout{15000};
+    std::chrono::milliseconds exchangeTimeout{40000};
+
+    // The build's origins, with the development overrides where built in.
+    static ApiSettings fromBuild();
+};
+
+// The client of the service's HTTPS JSON backend. Every failure of get and
+// post surfaces as ApiException with a Persian message.
+class Api : public QObject {
+    Q_OBJECT
+public:
+    explicit Api(ApiSettings settings = ApiSettings::fromBuild(), QObject *parent = nullptr);
+    ~Api() override;
+
+    // Builds the HTTPS client: system roots plus the shipped ISRG roots.
+    QCoro::Task<void> init();
+
+    QCoro::Task<Json> get(QString path);
+    QCoro::Task<Json> post(QString path, Json body = Json::object());
+    // Binary content; transport failures arrive as TransportError.
+    QCoro::Task<QByteArray> getBytes(QString path);
+
+    const std::optional<QString> &token() const { return token_; }
+    void setToken(std::optional<QString> token) { token_ = std::move(token); }
+
+    const ApiSettings &settings() const { return settings_; }
+    bool initialised() const { return client_ != nullptr; }
+
+private:
+    struct Exchange;
+    QCoro::Task<Exchange> send(QNetworkAccessManager *client, const QNetworkRequest &request,
+                               const QByteArray *body);
+    QNetworkAccessManager *client();
+    QCoro::Task<Json> call(bool isPost, QString path, Json body);
+
+    ApiSettings settings_;
+    std::optional<QString> token_;
+    std::unique_ptr<QNetworkAccessManager> client_;
+    std::unique_ptr<QNetworkAccessManager> fallbackClient_;
+    QSslConfiguration tls_;
+};
+
+} // namespace zorvik

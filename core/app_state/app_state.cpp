@@ -1,0 +1,171 @@
+// AppState: construction, start-up, token keeping and the device identity.
+#include "app_state/app_state.h"
+
+#include "zorvik_platform/platform.h"
+
+#include <QDebug>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace zorvik {
+
+namespace {
+const QString kTokenKey = QStringLiteral("token");
+} // namespace
+
+AppStateEnvironment AppStateEnvironment::system()
+{
+    AppStateEnvironment env;
+    env.computerName = [] { return platform::computerName(); };
+    env.machineId = [] { return platform::machineId(); };
+    env.productVersion = [] { return platform::productVersion(); };
+    return env;
+}
+
+AppState::AppState(AppStateEnvironment environment, QObject *parent)
+    : QObject(parent)
+    , environment_(std::move(environment))
+    , api_(std::make_unique<Api>(environment_.api))
+    , secrets_(environment_.secretService)
+{
+}
+
+AppState::~AppState() = default;
+
+SettingsStore &AppState::settings()
+{
+    Q_ASSERT_X(settings_, "AppState::settings", "the settings store is opened by init()");
+    if (!settings_)
+        qFatal("AppState: settings read before init()");
+    return *settings_;
+}
+
+QCoro::Task<void> AppState::init()
+{
+    co_await api_->init();
+    settings_ = environment_.openSettings();
+
+    co_await loadToken();
+
+    serverId_ = settings_->getString(QStringLiteral("server")).value_or(QStringLiteral("fsmart"));
+    // Before the fanous tier, automatic meant "smart"; move that choice over once.
+    if (settings_->getBool(QStringLiteral("auto_fanous")) != true) {
+        if (serverId_ == QLatin1String("smart"))
+            serverId_ = QStringLiteral("fsmart");
+        settings_->setString(QStringLiteral("server"), serverId_);
+        settings_->setBool(QStringLiteral("auto_fanous"), true);
+        settings_->flush();
+    }
+
+    favorites_.clear();
+    for (const QString &id : settings_->getStringList(QStringLiteral("favorites")).value_or(QStringList()))
+        if (!favorites_.contains(id))
+            favorites_.append(id);
+    bypassIran_ = settings_->getBool(QStringLiteral("bypass_iran")).value_or(true);
+    seenAnnouncementId_ = settings_->getInt(QStringLiteral("seen_ann")).value_or(0);
+
+    if (const auto cached = settings_->getString(QStringLiteral("account"))) {
+        const std::optional<Json> object = json::parse(cached->toUtf8());
+        if (object && object->is_object())
+            account_ = Account(*object);
+    }
+
+    if (environment_.productVersion) {
+        if (const auto product = environment_.productVersion()) {
+            const QString text = QString::fromStdString(*product);
+            const QString version = text.section(u'+', 0, 0);
+            if (!version.isEmpty())
+                version_ = version;
+        }
+    }
+
+    co_await loadDevice();
+}
+
+QCoro::Task<void> AppState::loadToken()
+{
+    const SecretStore::ReadResult stored = co_await secrets_.read(kTokenKey);
+    if (!stored.available) {
+        tokenInMemoryOnly_ = true;
+        qDebug("token store unavailable (%s): a sign-in lasts for this run only",
+               qPrintable(stored.error));
+    }
+    std::optional<QString> token = stored.value;
+
+    // An earlier version kept the token in clear text among the settings.
+    if (const auto legacy = settings_->getString(kTokenKey)) {
+        if (!token)
+            token = *legacy;
+        bool moved = stored.value.has_value();
+        if (!moved && stored.available)
+            moved = co_await secrets_.write(kTokenKey, *legacy);
+        if (moved) {
+            settings_->remove(kTokenKey);
+            settings_->flush();
+        } else {
+            qDebug("token store unavailable: the old clear-text token stays where it was");
+        }
+    }
+    if (token && !token->isEmpty())
+        api_->setToken(*token);
+    else
+        api_->setToken(std::nullopt);
+}
+
+QCoro::Task<void> AppState::storeToken(QString token)
+{
+    api_->setToken(token);
+    if (tokenInMemoryOnly_) {
+        qDebug("token store unavailable: the token is kept in memory for this run");
+        co_return;
+    }
+    const bool stored = co_await secrets_.write(kTokenKey, token);
+    if (!stored) {
+        tokenInMemoryOnly_ = true;
+        qDebug("token store refused the token (%s): it is kept in memory for this run",
+               qPrintable(secrets_.lastError()));
+    }
+}
+
+QCoro::Task<void> AppState::forgetToken()
+{
+    api_->setToken(std::nullopt);
+    if (settings_ && settings_->contains(kTokenKey))
+        settings_->remove(kTokenKey);
+    if (!tokenInMemoryOnly_)
+        co_await secrets_.remove(kTokenKey);
+}
+
+QCoro::Task<void> AppState::loadDevice()
+{
+    QString candidate;
+    if (environment_.computerName) {
+        if (const auto name = environment_.computerName())
+            deviceName_ = QString::fromStdString(*name);
+    }
+    if (environment_.machineId) {
+        if (const auto id = environment_.machineId()) {
+            QString bare = QString::fromStdString(*id);
+            bare.remove(QRegularExpression(QStringLiteral("[{}]")));
+            if (!bare.isEmpty())
+                candidate = QStringLiteral("w-") + bare;
+        }
+    }
+    if (candidate.isEmpty())
+        candidate = settings_->getString(QStringLiteral("device_id")).value_or(QString());
+    if (candidate.isEmpty()) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        candidate = QStringLiteral("r-");
+        for (int i = 0; i < 16; ++i)
+            candidate.append(QLatin1Char(kHex[QRandomGenerator::system()->bounded(16)]));
+    }
+    candidate.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9._:-]")));
+    settings_->setString(QStringLiteral("device_id"), candidate);
+    settings_->flush();
+    deviceId_ = candidate;
+    if (deviceName_.isEmpty())
+        deviceName_ = QStringLiteral("windows");
+    co_return;
+}
+
+} // namespace zorvik

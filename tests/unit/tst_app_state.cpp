@@ -1,0 +1,269 @@
+// AppState start-up against a real settings file and a real Secret Service
+// (the test runs inside a session with an unlocked gnome-keyring).
+#include "app_state/app_state.h"
+#include "app_state/secret_store.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zorvik;
+
+class TestAppState : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString service_;
+
+    QString settingsPath() const { return dir_.filePath(QStringLiteral("settings.ini")); }
+
+    AppStateEnvironment environment(std::optional<std::string> machineId = std::nullopt,
+                                    std::optional<std::string> computer = std::string("DESKTOP-7"),
+                                    std::optional<std::string> version = std::string("1.0.20+21"))
+    {
+        AppStateEnvironment env;
+        env.api.origins = {QStringLiteral("https://127.0.0.1:9")};
+        const QString path = settingsPath();
+        env.openSettings = [path] { return SettingsStore::openFile(path); };
+        env.secretService = service_;
+        env.machineId = [machineId] { return machineId; };
+        env.computerName = [computer] { return computer; };
+        env.productVersion = [version] { return version; };
+        return env;
+    }
+
+    std::unique_ptr<AppState> started(AppStateEnvironment env)
+    {
+        auto state = std::make_unique<AppState>(std::move(env));
+        QCoro::waitFor(state->init());
+        return state;
+    }
+
+    void prepare(const std::function<void(SettingsStore &)> &fill)
+    {
+        QFile::remove(settingsPath());
+        auto store = SettingsStore::openFile(settingsPath());
+        fill(*store);
+        store->flush();
+    }
+
+    QByteArray settingsFileBytes() const
+    {
+        QFile f(settingsPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool secretServiceWanted() const { return qEnvironmentVariableIsEmpty("TST_NO_SECRET_SERVICE"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        service_ = QStringLiteral("Zorvik VPN test %1").arg(QCoreApplication::applicationPid());
+    }
+
+    void cleanupTestCase()
+    {
+        SecretStore secrets(service_);
+        QCoro::waitFor(secrets.remove(QStringLiteral("token")));
+    }
+
+    void initialValues()
+    {
+        AppState state(environment());
+        QCOMPARE(state.deviceId(), QString());
+        QCOMPARE(state.deviceName(), QString());
+        QCOMPARE(state.platform(), QStringLiteral("windows"));
+        QCOMPARE(state.version(), QStringLiteral("1.0.0"));
+        QVERIFY(!state.account());
+        QVERIFY(state.groups().isEmpty());
+        QVERIFY(state.fanousGroups().isEmpty());
+        QCOMPARE(state.serverId(), QStringLiteral("fsmart"));
+        QVERIFY(state.favorites().isEmpty());
+        QVERIFY(state.bypassIran());
+        QCOMPARE(state.appConfig(), Json::object());
+        QVERIFY(state.announcements().isEmpty());
+        QCOMPARE(state.seenAnnouncementId(), 0);
+        QCOMPARE(state.supportUnread(), 0);
+        QVERIFY(!state.initialised());
+    }
+
+    void initReadsTheStore()
+    {
+        if (!secretServiceWanted())
+            QSKIP("secret service switched off for this run");
+        prepare([](SettingsStore &s) {
+            s.setString("server", "smart");
+            s.setStringList("favorites", {"de-2", "nl-1", "de-2", "f7"});
+            s.setBool("bypass_iran", false);
+            s.setInt("seen_ann", 7);
+            s.setString("account", R"({"username":"ali","active":true,"max_devices":2})");
+        });
+        auto state = started(environment());
+        QVERIFY(state->initialised());
+        QCOMPARE(state->serverId(), QStringLiteral("fsmart")); // migrated once
+        QCOMPARE(state->favorites(), (QStringList{"de-2", "nl-1", "f7"}));
+        QVERIFY(!state->bypassIran());
+        QCOMPARE(state->seenAnnouncementId(), 7);
+        QVERIFY(state->account());
+        QCOMPARE(state->account()->username(), QStringLiteral("ali"));
+        QCOMPARE(state->account()->maxDevices(), 2);
+        QCOMPARE(state->version(), QStringLiteral("1.0.20"));
+        QCOMPARE(state->settings().getString("server"), QStringLiteral("fsmart"));
+        QCOMPARE(state->settings().getBool("auto_fanous"), true);
+        state.reset();
+
+        // After the migration, a user's own choice of "smart" stays.
+        {
+            auto store = SettingsStore::openFile(settingsPath());
+            store->setString("server", "smart");
+            store->flush();
+        }
+        auto again = started(environment());
+        QCOMPARE(again->serverId(), QStringLiteral("smart"));
+    }
+
+    void singleFavouriteAndEmptyList()
+    {
+        prepare([](SettingsStore &s) { s.setStringList("favorites", {"only"}); });
+        QCOMPARE(started(environment())->favorites(), QStringList{"only"});
+        prepare([](SettingsStore &s) { s.setStringList("favorites", {}); });
+        QCOMPARE(started(environment())->favorites(), QStringList());
+    }
+
+    void brokenCachedAccountIsIgnored()
+    {
+        prepare([](SettingsStore &s) { s.setString("account", "{not json"); });
+        QVERIFY(!started(environment())->account());
+    }
+
+    void version_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("with build") << "1.0.20+21" << true << "1.0.20";
+        QTest::newRow("without build") << "2.1.0" << true << "2.1.0";
+        QTest::newRow("unreadable") << "" << false << "1.0.0";
+    }
+    void version()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, readable);
+        QFETCH(QString, expected);
+        prepare([](SettingsStore &) {});
+        auto state = started(environment(std::nullopt, std::string("PC"),
+                                         readable ? std::optional<std::string>(product.toStdString())
+                                                  : std::nullopt));
+        QCOMPARE(state->version(), expected);
+    }
+
+    void deviceIdentity_data()
+    {
+        QTest::addColumn<QString>("machineId"); // "-" for unreadable
+        QTest::addColumn<QString>("storedId");  // "" for none
+        QTest::addColumn<QString>("expected");  // a pattern
+        QTest::newRow("machine id in braces") << "{6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB}" << "r-0000"
+                                              << "^w-6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB$";
+        QTest::newRow("unreadable, stored") << "-" << "r-00112233aabbccdd" << "^r-00112233aabbccdd$";
+        QTest::newRow("only braces") << "{}" << "r-abc" << "^r-abc$";
+        QTest::newRow("unreadable, none stored") << "-" << "" << "^r-[0-9a-f]{16}$";
+        QTest::newRow("sanitised") << "{ab c/d\u00e9:1.2_3}" << "" << "^w-abcd:1.2_3$";
+        QTest::newRow("stored value sanitised") << "-" << "r-12 34!" << "^r-1234$";
+    }
+    void deviceIdentity()
+    {
+        QFETCH(QString, machineId);
+        QFETCH(QString, storedId);
+        QFETCH(QString, expected);
+        prepare([&](SettingsStore &s) {
+            if (!storedId.isEmpty())
+                s.setString("device_id", storedId);
+        });
+        const auto id = machineId == "-" ? std::nullopt : std::optional<std::string>(machineId.toStdString());
+        auto state = started(environment(id));
+        QVERIFY2(QRegularExpression(expected).match(state->deviceId()).hasMatch(), qPrintable(state->deviceId()));
+        QCOMPARE(state->settings().getString("device_id"), state->deviceId());
+        QCOMPARE(state->deviceName(), QStringLiteral("DESKTOP-7"));
+
+        // The next run without a machine id keeps what was stored.
+        const QString first = state->deviceId();
+        state.reset();
+        QCOMPARE(started(environment(std::nullopt))->deviceId(), first);
+    }
+
+    void deviceNameFallsBackToWindows()
+    {
+        prepare([](SettingsStore &) {});
+        auto state = started(environment(std::nullopt, std::nullopt));
+        QCOMPARE(state->deviceName(), QStringLiteral("windows"));
+    }
+
+    void tokenIsProtectedAtRest()
+    {
+        if (!secretServiceWanted())
+            QSKIP("secret service switched off for this run");
+        prepare([](SettingsStore &) {});
+        {
+            auto state = started(environment());
+            QVERIFY(!state->signedIn());
+            QVERIFY(!state->tokenInMemoryOnly());
+            QCoro::waitFor(state->storeToken(QStringLiteral("tok-protected-4711")));
+            QVERIFY(state->signedIn());
+        }
+        QVERIFY(!settingsFileBytes().contains("tok-protected-4711"));
+        {
+            auto state = started(environment());
+            QCOMPARE(state->api().token(), QStringLiteral("tok-protected-4711"));
+            QCoro::waitFor(state->forgetToken());
+            QVERIFY(!state->signedIn());
+        }
+        QVERIFY(!started(environment())->signedIn());
+    }
+
+    void clearTextTokenIsMovedToTheProtectedStore()
+    {
+        if (!secretServiceWanted())
+            QSKIP("secret service switched off for this run");
+        prepare([](SettingsStore &s) { s.setString("token", "tok-legacy-clear"); });
+        QVERIFY(settingsFileBytes().contains("tok-legacy-clear"));
+        {
+            auto state = started(environment());
+            QCOMPARE(state->api().token(), QStringLiteral("tok-legacy-clear"));
+        }
+        QVERIFY(!settingsFileBytes().contains("tok-legacy-clear"));
+        QCOMPARE(started(environment())->api().token(), QStringLiteral("tok-legacy-clear"));
+        SecretStore secrets(service_);
+        QCoro::waitFor(secrets.remove(QStringLiteral("token")));
+    }
+
+    void withoutSecretServiceTheTokenStaysInMemory()
+    {
+        if (secretServiceWanted())
+            QSKIP("runs in its own CTest entry, without a secret service");
+        prepare([](SettingsStore &) {});
+        auto state = started(environment());
+        QVERIFY(state->tokenInMemoryOnly());
+        QCoro::waitFor(state->storeToken(QStringLiteral("tok-memory-only")));
+        QCOMPARE(state->api().token(), QStringLiteral("tok-memory-only"));
+        state->settings().flush();
+        QVERIFY(!settingsFileBytes().contains("tok-memory-only"));
+        state.reset();
+        QVERIFY(!started(environment())->signedIn());
+    }
+
+    void changesAnnouncedInConnectionOrder()
+    {
+        AppState state(environment());
+        QStringList order;
+        connect(&state, &AppState::changed, this, [&] { order << "first"; });
+        connect(&state, &AppState::changed, this, [&] { order << "second"; });
+        state.notify();
+        QCOMPARE(order, (QStringList{"first", "second"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppState)
+#include "tst_app_state.moc"
