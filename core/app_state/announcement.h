@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,6 +16,12 @@ struct Announcement {
     std::optional<QString> link;
     bool pinned = false;
     qint64 createdAt = 0; // Unix time in seconds
+
+    // From an announcement object; nothing when the value is not an object.
+    static std::optional<Announcement> fromJson(const Json &object);
+
+    // The item's age in Persian, as of the given Unix time (now by default).
+    QString ago(std::optional<qint64> nowSeconds = std::nullopt) const;
 };
 
 } // namespace zorvik

@@ -93,6 +93,66 @@ public:
     // Announces a change to every listener.
     void notify() { Q_EMIT changed(); }
 
+    // --- Server catalogue (catalogue.cpp) ---
+    // Fetches both catalogues and corrects the selection; request failures
+    // and a catalogue of the wrong shape reach the caller as ApiException.
+    QCoro::Task<void> loadServers();
+    std::optional<Server> selectedServer() const;
+    void selectServer(const QString &id);
+    static bool isSmart(const QString &id);
+    static bool isFanous(const QString &id);
+    void toggleFavorite(const QString &id);
+
+    // --- Sign-in and account actions (account_actions.cpp) ---
+    QCoro::Task<void> login(QString username, QString password);
+    // "register" itself is a C++ keyword. Returns the backend's message.
+    QCoro::Task<std::optional<QString>> registerAccount(QString username, QString password, QString referrer);
+    QCoro::Task<void> logout();
+    QCoro::Task<bool> refreshMe();
+    void updateAccount(const Json &object);
+    QCoro::Task<QString> forgotPassword(QString username);
+    QCoro::Task<QString> resetPassword(QString username, QString code, QString newPassword);
+    QCoro::Task<void> changePassword(QString oldPassword, QString newPassword);
+    QCoro::Task<void> setPassword(QString newPassword);
+    QCoro::Task<void> linkTelegram();
+    QCoro::Task<QString> tvApprove(QString code);
+    void setBypassIran(bool value);
+    QCoro::Task<void> openBuy();
+    QCoro::Task<void> openBuyBot();
+    QCoro::Task<void> openSupport();
+    void openSupportTelegram();
+    // Opens an address in an external application; throws OpenUrlError.
+    static void openUrl(const QString &url);
+    // The Telegram link of a bot, with an optional start parameter.
+    static QString botLink(const QString &bot, const QString &start = QString());
+    // The bot named by the app configuration, or the default one.
+    QString botUsername() const;
+
+    // The application's navigator, filled by the shell: pushes a screen and
+    // completes when it is closed; false when that screen is not available.
+    enum class Screen { Buy, Support };
+    using Navigator = std::function<QCoro::Task<bool>(Screen)>;
+    void setNavigator(Navigator navigator) { navigator_ = std::move(navigator); }
+
+    // --- Announcements, counters and app configuration (notices.cpp) ---
+    QCoro::Task<void> loadAnnouncements();
+    QList<qint64> unreadIds() const;
+    int unreadAnnouncements() const;
+    std::optional<Announcement> latestUnread() const;
+    void markAnnouncementsSeen();
+    QCoro::Task<void> loadSupportUnread();
+    void clearSupportUnread();
+    std::optional<QString> promoBadge(std::optional<qint64> nowSeconds = std::nullopt) const;
+    bool referralEnabled() const;
+    bool campaignsEnabled() const;
+    qint64 campaignsCount() const;
+    QCoro::Task<void> loadAppConfig();
+    bool mustUpdate() const;
+    bool canUpdate() const;
+    std::optional<QString> downloadUrl() const;
+    // -1, 0 or 1 as a is lower than, equal to or higher than b.
+    static int compareVersions(const QString &a, const QString &b);
+
 Q_SIGNALS:
     void changed();
 
@@ -110,6 +170,10 @@ private:
     qint64 supportUnread_ = 0;
 
 private:
+    Json authBody(const QString &username, const QString &password) const;
+    QCoro::Task<void> saveLogin(const Json &response);
+    void setAccount(const Json &value);
+    QCoro::Task<void> signOut();
     QCoro::Task<void> loadToken();
     QCoro::Task<void> loadDevice();
 
@@ -118,6 +182,7 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     SecretStore secrets_;
     bool tokenInMemoryOnly_ = false;
+    Navigator navigator_;
 
     QString deviceId_;
     QString deviceName_;

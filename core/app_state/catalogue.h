@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/json.h"
+
 #include <QList>
 #include <QString>
 
@@ -24,6 +26,14 @@ struct CountryGroup {
     QString country;
     QString countryName;
     QList<Server> servers;
+};
+
+// Parses an array of group objects. Throws CatalogueFormatError when a value
+// has the wrong JSON type; a null or absent array gives an empty list.
+QList<CountryGroup> parseGroups(const Json *groups);
+
+struct CatalogueFormatError : std::exception {
+    const char *what() const noexcept override { return "catalogue of the wrong shape"; }
 };
 
 } // namespace zorvik

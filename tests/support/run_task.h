@@ -37,3 +37,15 @@ Outcome<T> runTask(QCoro::Task<T> task)
 {
     return QCoro::waitFor(capture(std::move(task)));
 }
+
+// The same for a coroutine without a value: value holds true on success.
+inline QCoro::Task<bool> succeed(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+inline Outcome<bool> runVoid(QCoro::Task<void> task)
+{
+    return runTask(succeed(std::move(task)));
+}

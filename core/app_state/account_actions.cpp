@@ -1,0 +1,235 @@
+// Sign-in, sign-out and the account actions of AppState.
+#include "app_state/app_state.h"
+
+#include "app_state/url_opener.h"
+#include "common/build_settings.h"
+
+namespace zorvik {
+
+namespace {
+ApiException malformedSignIn(const Json &response)
+{
+    return ApiException(200, QStringLiteral("bad_response"), QStringLiteral("پاسخ نامعتبر از سرور (200)"), response);
+}
+} // namespace
+
+Json AppState::authBody(const QString &username, const QString &password) const
+{
+    Json body = Json::object();
+    body["username"] = ss(username.trimmed().toLower());
+    body["password"] = ss(password);
+    body["device_id"] = ss(deviceId_);
+    body["device_name"] = ss(deviceName_);
+    body["platform"] = ss(platform_);
+    return body;
+}
+
+QCoro::Task<void> AppState::saveLogin(const Json &response)
+{
+    const Json *token = json::member(response, "token");
+    if (!token || !token->is_string())
+        throw malformedSignIn(response);
+    co_await storeToken(qs(token->get<std::string>()));
+    if (const Json *account = json::member(response, "account"))
+        setAccount(*account);
+    notify();
+}
+
+void AppState::setAccount(const Json &value)
+{
+    if (!value.is_object())
+        return;
+    account_ = Account(value);
+    settings().setString(QStringLiteral("account"), qs(value.dump()));
+}
+
+QCoro::Task<void> AppState::login(QString username, QString password)
+{
+    const Json response = co_await api_->post(QStringLiteral("/v1/auth/login"), authBody(username, password));
+    co_await saveLogin(response);
+}
+
+QCoro::Task<std::optional<QString>> AppState::registerAccount(QString username, QString password, QString referrer)
+{
+    Json body = authBody(username, password);
+    const QString code = referrer.trimmed();
+    if (!code.isEmpty())
+        body["referrer"] = ss(code);
+    const Json response = co_await api_->post(QStringLiteral("/v1/auth/register"), body);
+    co_await saveLogin(response);
+    const Json *message = json::member(response, "message");
+    if (message && message->is_string())
+        co_return qs(message->get<std::string>());
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> AppState::signOut()
+{
+    co_await forgetToken();
+    account_.reset();
+    groups_.clear();
+    fanousGroups_.clear();
+    settings().remove(QStringLiteral("token"));
+    settings().remove(QStringLiteral("account"));
+    settings().flush();
+    notify();
+}
+
+QCoro::Task<void> AppState::logout()
+{
+    try {
+        co_await api_->post(QStringLiteral("/v1/auth/logout"), Json::object());
+    } catch (const ApiException &) {
+        // Signed out locally whatever the backend says.
+    }
+    co_await signOut();
+}
+
+QCoro::Task<bool> AppState::refreshMe()
+{
+    Json response;
+    int failedStatus = -1;
+    try {
+        response = co_await api_->get(QStringLiteral("/v1/me"));
+    } catch (const ApiException &e) {
+        failedStatus = e.status;
+    }
+    if (failedStatus == 401 || failedStatus == 403) {
+        co_await signOut();
+        co_return false;
+    }
+    if (failedStatus >= 0)
+        co_return true; // outage or server error: everything stays
+    const Json *account = json::member(response, "account");
+    updateAccount(account ? *account : Json());
+    co_return true;
+}
+
+void AppState::updateAccount(const Json &object)
+{
+    setAccount(object);
+    notify();
+}
+
+QCoro::Task<QString> AppState::forgotPassword(QString username)
+{
+    Json body = Json::object();
+    body["username"] = ss(username.trimmed().toLower());
+    const Json response = co_await api_->post(QStringLiteral("/v1/auth/forgot"), body);
+    co_return json::textOr(response, "message", QStringLiteral("کد ارسال شد."));
+}
+
+QCoro::Task<QString> AppState::resetPassword(QString username, QString code, QString newPassword)
+{
+    Json body = authBody(username, QString());
+    body["code"] = ss(code.trimmed());
+    body["new_password"] = ss(newPassword);
+    const Json response = co_await api_->post(QStringLiteral("/v1/auth/reset"), body);
+    co_await saveLogin(response);
+    co_return json::textOr(response, "message", QStringLiteral("رمز جدید ذخیره شد."));
+}
+
+QCoro::Task<void> AppState::changePassword(QString oldPassword, QString newPassword)
+{
+    Json body = Json::object();
+    body["old_password"] = ss(oldPassword);
+    body["new_password"] = ss(newPassword);
+    co_await api_->post(QStringLiteral("/v1/auth/change-password"), body);
+}
+
+QCoro::Task<void> AppState::setPassword(QString newPassword)
+{
+    Json body = Json::object();
+    body["new_password"] = ss(newPassword);
+    co_await api_->post(QStringLiteral("/v1/auth/set-password"), body);
+}
+
+QCoro::Task<void> AppState::linkTelegram()
+{
+    const Json response = co_await api_->post(QStringLiteral("/v1/telegram/link"), Json::object());
+    openUrl(json::textForm(json::member(response, "url")));
+}
+
+QCoro::Task<QString> AppState::tvApprove(QString code)
+{
+    Json body = Json::object();
+    body["code"] = ss(code);
+    const Json response = co_await api_->post(QStringLiteral("/v1/tv/approve"), body);
+    co_return json::textOr(response, "message", QStringLiteral("تلویزیون وارد حساب شد."));
+}
+
+void AppState::setBypassIran(bool value)
+{
+    bypassIran_ = value;
+    settings().setBool(QStringLiteral("bypass_iran"), value);
+    notify();
+}
+
+QString AppState::botLink(const QString &bot, const QString &start)
+{
+    QString link = QString::fromUtf8(build::kTelegramPrefix) + bot;
+    if (!start.isEmpty())
+        link += QStringLiteral("?start=") + start;
+    return link;
+}
+
+QString AppState::botUsername() const
+{
+    const Json *bot = json::member(appConfig_, "bot_username");
+    if (bot && !bot->is_null())
+        return json::textForm(bot);
+    return QString::fromUtf8(build::kDefaultBot);
+}
+
+QCoro::Task<void> AppState::openBuy()
+{
+    if (navigator_ && account_) {
+        const bool shown = co_await navigator_(Screen::Buy);
+        if (shown)
+            co_return;
+    }
+    co_await openBuyBot();
+}
+
+QCoro::Task<void> AppState::openBuyBot()
+{
+    QString url;
+    try {
+        const Json response = co_await api_->get(QStringLiteral("/v1/buy-link"));
+        const Json *link = json::member(response, "url");
+        if (link && link->is_string())
+            url = qs(link->get<std::string>());
+    } catch (const ApiException &) {
+    }
+    if (url.isEmpty())
+        url = botLink(botUsername(), QStringLiteral("zv_") + (account_ ? account_->username() : QString()));
+    openUrl(url);
+}
+
+QCoro::Task<void> AppState::openSupport()
+{
+    if (navigator_ && account_) {
+        const bool shown = co_await navigator_(Screen::Support);
+        if (shown) {
+            loadSupportUnread(); // started, not waited for
+            co_return;
+        }
+    }
+    openSupportTelegram();
+}
+
+void AppState::openSupportTelegram()
+{
+    const Json *support = json::member(appConfig_, "support_url");
+    if (support && !support->is_null())
+        openUrl(json::textForm(support));
+    else
+        openUrl(botLink(QString::fromUtf8(build::kDefaultBot)));
+}
+
+void AppState::openUrl(const QString &url)
+{
+    UrlOpener::open(url);
+}
+
+} // namespace zorvik
