@@ -1,26 +1,27 @@
 #pragma once
 
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QString>
+#include "certificates.h"
+
 #include <QTemporaryDir>
 
-// Certificates made for one test run with the openssl command line: a CA of
-// its own with a server certificate for 127.0.0.1 and localhost, and a
-// self-signed certificate that nobody trusts.
+// Certificates made for one test run (a CA of its own, a server certificate
+// it signed, and an untrusted one), in a temporary folder.
 class TlsFixture {
 public:
-    TlsFixture();
+    TlsFixture()
+        : certificates_(dir_.path())
+        , ok_(dir_.isValid() && certificates_.ensure())
+    {
+    }
     bool ok() const { return ok_; }
-
-    QString caFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
-    QSslCertificate serverCertificate() const;
-    QSslKey serverKey() const;
-    QSslCertificate untrustedCertificate() const;
-    QSslKey untrustedKey() const;
+    QString caFile() const { return certificates_.caFile(); }
+    QSslCertificate serverCertificate() const { return certificates_.serverCertificate(); }
+    QSslKey serverKey() const { return certificates_.serverKey(); }
+    QSslCertificate untrustedCertificate() const { return certificates_.untrustedCertificate(); }
+    QSslKey untrustedKey() const { return certificates_.untrustedKey(); }
 
 private:
-    bool run(const QStringList &arguments);
     QTemporaryDir dir_;
-    bool ok_ = false;
+    devserver::Certificates certificates_;
+    bool ok_;
 };

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(server_->requests().size(), 1);
         const auto first = server_->requests().at(0);
         QCOMPARE(first.method, QByteArray("POST"));
-        QCOMPARE(first.path, QByteArray("/v1/auth/login"));
+        QCOMPARE(first.target, QByteArray("/v1/auth/login"));
         QVERIFY(!first.hasHeader("Authorization"));
         QCOMPARE(first.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(first.header("Accept"), QByteArray("application/json"));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(runTask(api->get(QStringLiteral("/v1/servers?v=2"))).value);
         const auto second = server_->requests().at(1);
         QCOMPARE(second.method, QByteArray("GET"));
-        QCOMPARE(second.path, QByteArray("/v1/servers?v=2"));
+        QCOMPARE(second.target, QByteArray("/v1/servers?v=2"));
         QCOMPARE(second.header("Authorization"), QByteArray("Bearer tok-123"));
         QCOMPARE(second.header("Content-Type"), QByteArray("application/json"));
         QVERIFY(second.body.isEmpty());
@@ -271,7 +271,7 @@ private Q_SLOTS:
     void bytes()
     {
         server_->setHandler([](const HttpsServer::Request &request) {
-            if (request.path.endsWith("/missing"))
+            if (request.target.endsWith("/missing"))
                 return HttpsServer::Response{Action::Respond, 404, R"({"ok":false,"message":"x"})"};
             return HttpsServer::Response{Action::Respond, 200, QByteArray("\x89PNG\r\n\x1a\n\0\1", 10), "image/png"};
         });

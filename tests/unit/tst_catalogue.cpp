@@ -68,7 +68,7 @@ private Q_SLOTS:
         response_ = catalogue(true);
         auto f = started("smart");
         QVERIFY(runVoid(f->state->loadServers()).value);
-        QCOMPARE(server_->requests().last().path, QByteArray("/v1/servers?v=2"));
+        QCOMPARE(server_->requests().last().target, QByteArray("/v1/servers?v=2"));
         const auto &groups = f->state->groups();
         QCOMPARE(groups.size(), 2);
         QCOMPARE(groups[0].country, QStringLiteral("de"));

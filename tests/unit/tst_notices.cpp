@@ -36,7 +36,7 @@ private Q_SLOTS:
         server_ = std::make_unique<HttpsServer>(tls_.serverCertificate(), tls_.serverKey());
         QVERIFY(server_->listen());
         server_->setHandler([this](const HttpsServer::Request &request) {
-            const QByteArray path = request.path.split('?').first();
+            const QByteArray path = request.path();
             return answers_.value(path, HttpsServer::Response{HttpsServer::Action::Respond, 404, "{}"});
         });
     }
@@ -184,7 +184,7 @@ private Q_SLOTS:
             "referral":{"enabled":true,"days":7},"campaigns":{"enabled":true,"count":2.8}})");
         auto f = started();
         QCoro::waitFor(f->state->loadAppConfig());
-        QCOMPARE(server_->requests().last().path, QByteArray("/v1/app-config?platform=windows&version=1.0.20"));
+        QCOMPARE(server_->requests().last().target, QByteArray("/v1/app-config?platform=windows&version=1.0.20"));
         QCOMPARE(f->state->promoBadge(now), QStringLiteral("۳۰٪ تخفیف"));
         QVERIFY(!f->state->promoBadge(now + 101)); // the promotion has ended
         QVERIFY(f->state->referralEnabled());

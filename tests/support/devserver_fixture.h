@@ -1,0 +1,82 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+// A development backend of the test's own, on free ports, with its control
+// API at hand.
+class DevserverFixture {
+public:
+    bool start()
+    {
+        process_.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_devserver"));
+        process_.setArguments({QStringLiteral("--state-dir"), dir_.filePath(QStringLiteral("state"))});
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+        process_.start();
+        if (!process_.waitForStarted(10000))
+            return false;
+        QByteArray line;
+        for (int i = 0; i < 600 && !line.contains('\n'); ++i) {
+            process_.waitForReadyRead(100);
+            line += process_.readAllStandardOutput();
+        }
+        const auto ready = zorvik::json::parse(line.left(line.indexOf('\n')));
+        if (!ready || !ready->is_object())
+            return false;
+        api_ = zorvik::qs((*ready)["api"].get<std::string>());
+        control_ = zorvik::qs((*ready)["control"].get<std::string>());
+        ca_ = zorvik::qs((*ready)["ca"].get<std::string>());
+        return true;
+    }
+
+    void stop()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    ~DevserverFixture() { stop(); }
+
+    QString api() const { return api_; }
+    QString caFile() const { return ca_; }
+
+    // Posts to the control API and returns its JSON answer.
+    zorvik::Json control(const QString &path, const zorvik::Json &body = zorvik::Json::object())
+    {
+        QNetworkRequest request(QUrl(control_ + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(nam_.post(request, QByteArray::fromStdString(body.dump())));
+        QCoro::waitFor(qCoro(reply.get()).waitForFinished(std::chrono::seconds(10)));
+        return zorvik::json::parse(reply->readAll()).value_or(zorvik::Json());
+    }
+
+    zorvik::Json log() { return control(QStringLiteral("/control/log")); }
+    void clearLog() { control(QStringLiteral("/control/log/clear")); }
+
+    // The last logged request to a path.
+    zorvik::Json lastRequest(const char *path)
+    {
+        const zorvik::Json entries = log();
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if ((*it)["path"] == path)
+                return *it;
+        return zorvik::Json();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QNetworkAccessManager nam_;
+    QString api_, control_, ca_;
+};

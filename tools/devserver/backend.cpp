@@ -1,0 +1,422 @@
+#include "backend.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+namespace devserver {
+
+namespace {
+
+qint64 now()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+std::string ss(const QString &s)
+{
+    return s.toStdString();
+}
+
+QString text(const Json &body, const char *key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_string())
+        return {};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+HttpServer::Response reply(int status, const Json &body)
+{
+    return HttpServer::Response{HttpServer::Action::Respond, status, QByteArray::fromStdString(body.dump())};
+}
+
+HttpServer::Response ok(Json body = Json::object())
+{
+    Json out = Json::object();
+    out["ok"] = true;
+    for (auto it = body.begin(); it != body.end(); ++it)
+        out[it.key()] = it.value();
+    return reply(200, out);
+}
+
+HttpServer::Response fail(int status, const char *code, const QString &message, Json extra = Json::object())
+{
+    Json out = Json::object();
+    out["ok"] = false;
+    out["code"] = code;
+    out["message"] = ss(message);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        out[it.key()] = it.value();
+    return reply(status, out);
+}
+
+QString randomHex(int digits)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString out;
+    for (int i = 0; i < digits; ++i)
+        out.append(QLatin1Char(kHex[QRandomGenerator::system()->bounded(16)]));
+    return out;
+}
+
+Json server(const char *id, const char *name, const char *desc, int port, bool locked = false)
+{
+    Json s = Json::object();
+    s["id"] = id;
+    s["name"] = name;
+    if (desc)
+        s["desc"] = desc;
+    if (locked)
+        s["locked"] = true;
+    Json ping = Json::object();
+    ping["host"] = "127.0.0.1";
+    ping["port"] = port;
+    s["ping"] = ping;
+    return s;
+}
+
+Json group(const char *country, const char *name, Json servers)
+{
+    Json g = Json::object();
+    g["country"] = country;
+    g["country_name"] = name;
+    g["servers"] = std::move(servers);
+    return g;
+}
+
+} // namespace
+
+Backend::Backend(QObject *parent)
+    : QObject(parent)
+{
+    seed();
+}
+
+void Backend::seed()
+{
+    const qint64 t = now();
+    auto account = [&](const char *plan, bool active, bool trial, qint64 seconds, int devices, qint64 used,
+                       qint64 limit) {
+        Json a = Json::object();
+        a["active"] = active;
+        a["is_trial"] = trial;
+        a["plan_type"] = plan;
+        a["days_left"] = seconds / 86400;
+        a["seconds_left"] = seconds;
+        a["expire_at"] = active ? t + seconds : t - 86400 * 3;
+        a["max_devices"] = devices;
+        Json usage = Json::object();
+        usage["used"] = used;
+        usage["limit"] = limit;
+        usage["limited"] = limit > 0 && used >= limit;
+        a["usage"] = usage;
+        a["telegram_linked"] = true;
+        return a;
+    };
+    const qint64 gib = 1073741824;
+    auto add = [&](const char *name, const char *password, Json a) {
+        User u;
+        u.username = QString::fromLatin1(name);
+        u.password = QString::fromLatin1(password);
+        u.account = std::move(a);
+        u.referralCode = QStringLiteral("ZV") + u.username.toUpper();
+        users_.insert(u.username, u);
+    };
+    add("demo", "demo1234", account("unlimited", true, false, 86400 * 27 + 3600 * 5, 2, 37 * gib / 2, 0));
+    add("trial", "trial1234", account("unlimited", true, true, 3600 * 5 + 120, 1, gib / 3, 0));
+    add("expired", "expired1234", account("unlimited", false, false, 0, 1, 12 * gib, 0));
+    add("volume", "volume1234", account("volume", true, false, 86400 * 12, 1, 50 * gib, 50 * gib));
+    add("full", "full1234", account("unlimited", true, false, 86400 * 9, 1, 3 * gib, 0));
+    users_["demo"].supportUnread = 1;
+
+    appConfig_ = Json::parse(R"({
+        "min_version": "1.0.0",
+        "latest_version": "1.0.20",
+        "bot_username": "Qelmar_bot",
+        "promo": {"enabled": true, "badge": "۳۰٪ تخفیف"},
+        "referral": {"enabled": false, "days": 7},
+        "campaigns": {"enabled": false, "count": 0}
+    })");
+    appConfig_["download"] = Json::object();
+    appConfig_["download"]["windows"] = "https:/" "/zorvik.example/download/ZorvikVPN-setup.exe";
+    appConfig_["promo"]["until"] = t + 86400 * 3;
+
+    Json regular = Json::array();
+    regular.push_back(group("de", "آلمان", Json::array({server("de-1", "فرانکفورت ۱", "پرسرعت", 20101),
+                                                         server("de-2", "فرانکفورت ۲", nullptr, 20102)})));
+    regular.push_back(group("nl", "هلند", Json::array({server("nl-1", "آمستردام", "مناسب بازی", 20103)})));
+    regular.push_back(group("fi", "فنلاند", Json::array({server("fi-1", "هلسینکی", nullptr, 20104, true)})));
+    regular.push_back(group("us", "آمریکا", Json::array({server("us-1", "نیویورک", "ویژه", 20105, true),
+                                                          server("us-2", "لس‌آنجلس", nullptr, 20106, true)})));
+    Json fanous = Json::array();
+    fanous.push_back(group("tr", "ترکیه", Json::array({server("f1", "استانبول", "فانوس", 20201),
+                                                        server("f2", "آنکارا", nullptr, 20202)})));
+    fanous.push_back(group("ae", "امارات", Json::array({server("f3", "دبی", nullptr, 20203)})));
+    catalogue_ = Json::object();
+    catalogue_["groups"] = regular;
+    catalogue_["fanous"] = Json::object();
+    catalogue_["fanous"]["groups"] = fanous;
+
+    auto news = [&](const char *title, const char *body, const char *link, bool pinned, qint64 age) {
+        Json n = Json::object();
+        n["id"] = nextAnnouncementId_++;
+        n["title"] = title;
+        n["body"] = body;
+        if (link)
+            n["link"] = link;
+        n["pinned"] = pinned ? 1 : 0;
+        n["created_at"] = t - age;
+        announcements_.push_back(n);
+    };
+    news("به زورویک خوش آمدید", "سرورهای فانوس برای اینترنت ملی بهینه شده‌اند.", nullptr, true, 86400 * 10);
+    news("سرور جدید در هلند", "سرور آمستردام با پهنای باند بیشتر اضافه شد.", "https:/" "/zorvik.example/news/nl", false, 3600 * 5);
+    news("تخفیف زمستانه", "تا پایان هفته همه‌ی اشتراک‌ها با ۳۰٪ تخفیف.", nullptr, false, 600);
+}
+
+Json Backend::accountOf(const User &user) const
+{
+    Json a = Json::object();
+    a["username"] = ss(user.username);
+    for (auto it = user.account.begin(); it != user.account.end(); ++it)
+        a[it.key()] = it.value();
+    return a;
+}
+
+Backend::User *Backend::authorised(const HttpServer::Request &request)
+{
+    const QByteArray header = request.header("Authorization");
+    if (!header.startsWith("Bearer "))
+        return nullptr;
+    const QString token = QString::fromUtf8(header.mid(7));
+    const auto it = tokens_.find(token);
+    if (it == tokens_.end())
+        return nullptr;
+    const auto user = users_.find(*it);
+    return user == users_.end() ? nullptr : &*user;
+}
+
+Json Backend::signIn(User &user, const Json &, const char *message)
+{
+    const QString token = randomHex(40);
+    tokens_.insert(token, user.username);
+    Json out = Json::object();
+    out["token"] = ss(token);
+    out["account"] = accountOf(user);
+    if (message)
+        out["message"] = message;
+    return out;
+}
+
+void Backend::log(const HttpServer::Request &request)
+{
+    Json entry = Json::object();
+    entry["method"] = request.method.toStdString();
+    entry["path"] = request.path().toStdString();
+    entry["query"] = request.query().toStdString();
+    Json body = Json::parse(request.body.toStdString(), nullptr, false);
+    entry["body"] = body.is_discarded() ? Json(request.body.toStdString()) : body;
+    // Whether a token came along, never the token itself.
+    entry["authorization"] = request.hasHeader("Authorization");
+    entry["content_type"] = request.header("Content-Type").toStdString();
+    log_.push_back(entry);
+}
+
+HttpServer::Response Backend::handleApi(const HttpServer::Request &request)
+{
+    log(request);
+    const QByteArray path = request.path();
+    const auto o = overrides_.find(path);
+    if (o != overrides_.end() && o->remaining != 0) {
+        HttpServer::Response response{o->hang ? HttpServer::Action::Hang : HttpServer::Action::Respond, o->status,
+                                      o->body, o->contentType, o->delayMs};
+        if (o->remaining > 0 && --o->remaining == 0)
+            overrides_.erase(o);
+        return response;
+    }
+    Json body = Json::object();
+    if (!request.body.isEmpty()) {
+        body = Json::parse(request.body.toStdString(), nullptr, false);
+        if (body.is_discarded() || !body.is_object())
+            return fail(400, "bad_request", QStringLiteral("درخواست نامعتبر است."));
+    }
+    return route(request, path, body);
+}
+
+HttpServer::Response Backend::route(const HttpServer::Request &request, const QByteArray &path, const Json &body)
+{
+    const bool post = request.method == "POST";
+
+    if (post && path == "/v1/auth/login") {
+        const auto it = users_.find(text(body, "username"));
+        if (it == users_.end() || it->password != text(body, "password"))
+            return fail(400, "bad_credentials", QStringLiteral("نام کاربری یا رمز عبور اشتباه است."));
+        return ok(signIn(*it, body));
+    }
+    if (post && path == "/v1/auth/register") {
+        const QString username = text(body, "username");
+        if (username.size() < 3)
+            return fail(400, "bad_username", QStringLiteral("نام کاربری باید دست‌کم ۳ حرف باشد."));
+        if (users_.contains(username))
+            return fail(409, "taken", QStringLiteral("این نام کاربری قبلاً گرفته شده است."));
+        const QString referrer = text(body, "referrer");
+        if (!referrer.isEmpty()) {
+            bool known = false;
+            for (const User &u : users_)
+                known = known || u.referralCode == referrer;
+            if (!known)
+                return fail(400, "bad_referrer", QStringLiteral("کد معرف پیدا نشد."));
+        }
+        User user;
+        user.username = username;
+        user.password = text(body, "password");
+        user.referralCode = QStringLiteral("ZV") + username.toUpper();
+        const qint64 t = now();
+        user.account = Json::parse(R"({"active":true,"is_trial":true,"plan_type":"unlimited","days_left":1,
+            "seconds_left":86400,"max_devices":1,"usage":{"used":0,"limit":0,"limited":false},"telegram_linked":false})");
+        user.account["expire_at"] = t + 86400;
+        users_.insert(username, user);
+        return ok(signIn(users_[username], body, "حساب شما ساخته شد و یک روز اشتراک هدیه گرفتید."));
+    }
+    if (post && path == "/v1/auth/forgot") {
+        const auto it = users_.find(text(body, "username"));
+        if (it == users_.end())
+            return fail(404, "not_found", QStringLiteral("کاربری با این نام پیدا نشد."));
+        if (!it->account.value("telegram_linked", false))
+            return fail(400, "no_telegram", QStringLiteral("این حساب به تلگرام وصل نیست."));
+        if (now() - it->resetSentAt < 60)
+            return fail(429, "too_soon", QStringLiteral("کمی صبر کنید و دوباره تلاش کنید."));
+        it->resetCode = QString::number(100000 + QRandomGenerator::system()->bounded(900000));
+        it->resetSentAt = now();
+        console(QStringLiteral("[bot] reset code for %1: %2").arg(it->username, it->resetCode));
+        return ok(Json{{"message", "کد بازیابی به ربات تلگرام فرستاده شد."}});
+    }
+    if (post && path == "/v1/auth/reset") {
+        const auto it = users_.find(text(body, "username"));
+        if (it == users_.end() || it->resetCode.isEmpty() || it->resetCode != text(body, "code"))
+            return fail(400, "bad_code", QStringLiteral("کد وارد شده درست نیست."));
+        it->password = text(body, "new_password");
+        it->resetCode.clear();
+        return ok(signIn(*it, body, "رمز عبور تازه ذخیره شد."));
+    }
+
+    User *user = authorised(request);
+    if (!user)
+        return fail(401, "unauthorized", QStringLiteral("لطفاً دوباره وارد شوید."));
+
+    if (post && path == "/v1/auth/logout") {
+        tokens_.remove(QString::fromUtf8(request.header("Authorization").mid(7)));
+        return ok();
+    }
+    if (!post && path == "/v1/me")
+        return ok(Json{{"account", accountOf(*user)}});
+    if (post && path == "/v1/auth/change-password") {
+        if (user->password != text(body, "old_password"))
+            return fail(400, "wrong_password", QStringLiteral("رمز فعلی درست نیست."));
+        user->password = text(body, "new_password");
+        return ok(Json{{"message", "رمز عبور عوض شد."}});
+    }
+    if (post && path == "/v1/auth/set-password") {
+        user->password = text(body, "new_password");
+        return ok();
+    }
+    if (post && path == "/v1/telegram/link")
+        return ok(Json{{"url", "https:/" "/t.me/Qelmar_bot?start=link_" + randomHex(12).toStdString()}});
+    if (post && path == "/v1/tv/approve") {
+        const QString code = text(body, "code");
+        if (code.size() != 6)
+            return fail(400, "bad_code", QStringLiteral("کد تلویزیون درست نیست."));
+        return ok(Json{{"message", "تلویزیون وارد حساب شد."}});
+    }
+    if (!post && path == "/v1/buy-link")
+        return ok(Json{{"url", "https:/" "/t.me/Qelmar_bot?start=buy_" + user->username.toStdString()}});
+    if (!post && path == "/v1/app-config")
+        return ok(appConfig_);
+    if (!post && path == "/v1/servers")
+        return ok(catalogue_);
+    if (!post && path == "/v1/announcements")
+        return ok(Json{{"items", announcements_}});
+    if (!post && path == "/v1/support/unread")
+        return ok(Json{{"unread", user->supportUnread}});
+
+    return fail(404, "not_found", QStringLiteral("مسیر پیدا نشد."));
+}
+
+HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
+{
+    const QByteArray path = request.path();
+    Json body = Json::parse(request.body.isEmpty() ? QByteArray("{}").toStdString() : request.body.toStdString(),
+                            nullptr, false);
+    if (body.is_discarded())
+        body = Json::object();
+
+    if (path == "/control/log")
+        return reply(200, log_);
+    if (path == "/control/log/clear") {
+        log_ = Json::array();
+        return reply(200, Json::object());
+    }
+    if (path == "/control/override") {
+        // {"path": "/v1/me", "status": 502, "body": "<html>", "content_type": "text/html",
+        //  "delay_ms": 0, "hang": false, "times": -1}
+        Override o;
+        o.status = body.value("status", 200);
+        const Json answer = body.value("body", Json::object());
+        o.body = answer.is_string() ? QByteArray::fromStdString(answer.get<std::string>())
+                                    : QByteArray::fromStdString(answer.dump());
+        o.contentType = QByteArray::fromStdString(body.value("content_type", std::string("application/json")));
+        o.delayMs = body.value("delay_ms", 0);
+        o.hang = body.value("hang", false);
+        o.remaining = body.value("times", -1);
+        overrides_.insert(QByteArray::fromStdString(body.value("path", std::string())), o);
+        return reply(200, Json::object());
+    }
+    if (path == "/control/override/clear") {
+        if (body.contains("path"))
+            overrides_.remove(QByteArray::fromStdString(body.value("path", std::string())));
+        else
+            overrides_.clear();
+        return reply(200, Json::object());
+    }
+    if (path == "/control/app-config") {
+        // Members given replace those of the configuration; null removes one.
+        for (auto it = body.begin(); it != body.end(); ++it) {
+            if (it.value().is_null())
+                appConfig_.erase(it.key());
+            else
+                appConfig_[it.key()] = it.value();
+        }
+        return reply(200, appConfig_);
+    }
+    if (path == "/control/account") {
+        // {"username": "demo", "account": {...members to replace...}}
+        const auto it = users_.find(QString::fromStdString(body.value("username", std::string())));
+        if (it == users_.end())
+            return reply(404, Json{{"error", "no such user"}});
+        const Json patch = body.value("account", Json::object());
+        for (auto m = patch.begin(); m != patch.end(); ++m)
+            it->account[m.key()] = m.value();
+        if (body.contains("support_unread"))
+            it->supportUnread = body.value("support_unread", 0);
+        return reply(200, accountOf(*it));
+    }
+    if (path == "/control/announcement") {
+        Json item = body;
+        if (!item.contains("id"))
+            item["id"] = nextAnnouncementId_;
+        nextAnnouncementId_ = std::max(nextAnnouncementId_, item.value("id", qint64(0)) + 1);
+        if (!item.contains("created_at"))
+            item["created_at"] = now();
+        announcements_.push_back(item);
+        return reply(200, item);
+    }
+    if (path == "/control/reset-code") {
+        const auto it = users_.find(QString::fromStdString(body.value("username", std::string())));
+        if (it == users_.end())
+            return reply(404, Json{{"error", "no such user"}});
+        return reply(200, Json{{"code", it->resetCode.toStdString()}});
+    }
+    return reply(404, Json{{"error", "unknown control path"}});
+}
+
+} // namespace devserver
