@@ -14,10 +14,15 @@
 // API at hand.
 class DevserverFixture {
 public:
-    bool start()
+    // With tunnels, the devserver runs its proxy core through the xray shim.
+    bool start(bool tunnels = false)
     {
         process_.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_devserver"));
-        process_.setArguments({QStringLiteral("--state-dir"), dir_.filePath(QStringLiteral("state"))});
+        QStringList arguments{QStringLiteral("--state-dir"), dir_.filePath(QStringLiteral("state")),
+                              QStringLiteral("--xray"), xray()};
+        if (!tunnels)
+            arguments << QStringLiteral("--no-tunnels");
+        process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.start();
         if (!process_.waitForStarted(10000))
@@ -30,6 +35,7 @@ public:
         const auto ready = zorvik::json::parse(line.left(line.indexOf('\n')));
         if (!ready || !ready->is_object())
             return false;
+        ready_ = *ready;
         api_ = zorvik::qs((*ready)["api"].get<std::string>());
         control_ = zorvik::qs((*ready)["control"].get<std::string>());
         ca_ = zorvik::qs((*ready)["ca"].get<std::string>());
@@ -48,7 +54,12 @@ public:
 
     ~DevserverFixture() { stop(); }
 
+    static QString xray() { return QStringLiteral(ZORVIK_BINARY_DIR "/bin/xray"); }
     QString api() const { return api_; }
+    // Folder with geoip.dat, for V2RAY_LOCATION_ASSET.
+    QString assets() const { return zorvik::qs(ready_["assets"].get<std::string>()); }
+    QStringList checkHosts() const { return zorvik::qs(ready_["check_hosts"].get<std::string>()).split(u','); }
+    const zorvik::Json &ready() const { return ready_; }
     QString caFile() const { return ca_; }
 
     // Posts to the control API and returns its JSON answer.
@@ -79,4 +90,5 @@ private:
     QProcess process_;
     QNetworkAccessManager nam_;
     QString api_, control_, ca_;
+    zorvik::Json ready_;
 };

@@ -129,6 +129,15 @@ void Backend::seed()
     add("volume", "volume1234", account("volume", true, false, 86400 * 12, 1, 50 * gib, 50 * gib));
     add("full", "full1234", account("unlimited", true, false, 86400 * 9, 1, 3 * gib, 0));
     users_["demo"].supportUnread = 1;
+    // "full" is already connected on its one allowed device.
+    tokens_.insert(QStringLiteral("seeded-phone-token"),
+                   Device{QStringLiteral("full"), QStringLiteral("a-phone-1"), QStringLiteral("Galaxy A52"), QStringLiteral("android")});
+    Session phone;
+    phone.id = QStringLiteral("s-seeded-phone");
+    phone.token = QStringLiteral("seeded-phone-token");
+    phone.since = t - 3600 * 2;
+    phone.serverId = QStringLiteral("de-1");
+    sessions_.insert(phone.id, phone);
 
     appConfig_ = Json::parse(R"({
         "min_version": "1.0.0",
@@ -145,7 +154,9 @@ void Backend::seed()
     Json regular = Json::array();
     regular.push_back(group("de", "آلمان", Json::array({server("de-1", "فرانکفورت ۱", "پرسرعت", 20101),
                                                          server("de-2", "فرانکفورت ۲", nullptr, 20102)})));
-    regular.push_back(group("nl", "هلند", Json::array({server("nl-1", "آمستردام", "مناسب بازی", 20103)})));
+    regular.push_back(group("nl", "هلند", Json::array({server("nl-1", "آمستردام", "مناسب بازی", 20103),
+                                                        server("nl-2", "روتردام", "در دست تعمیر", 20107)})));
+    regular.push_back(group("se", "سوئد", Json::array({server("se-1", "استکهلم", nullptr, 20108)})));
     regular.push_back(group("fi", "فنلاند", Json::array({server("fi-1", "هلسینکی", nullptr, 20104, true)})));
     regular.push_back(group("us", "آمریکا", Json::array({server("us-1", "نیویورک", "ویژه", 20105, true),
                                                           server("us-2", "لس‌آنجلس", nullptr, 20106, true)})));
@@ -192,14 +203,14 @@ Backend::User *Backend::authorised(const HttpServer::Request &request)
     const auto it = tokens_.find(token);
     if (it == tokens_.end())
         return nullptr;
-    const auto user = users_.find(*it);
+    const auto user = users_.find(it->username);
     return user == users_.end() ? nullptr : &*user;
 }
 
-Json Backend::signIn(User &user, const Json &, const char *message)
+Json Backend::signIn(User &user, const Json &body, const char *message)
 {
     const QString token = randomHex(40);
-    tokens_.insert(token, user.username);
+    tokens_.insert(token, Device{user.username, text(body, "device_id"), text(body, "device_name"), text(body, "platform")});
     Json out = Json::object();
     out["token"] = ss(token);
     out["account"] = accountOf(user);
@@ -241,6 +252,184 @@ HttpServer::Response Backend::handleApi(const HttpServer::Request &request)
             return fail(400, "bad_request", QStringLiteral("درخواست نامعتبر است."));
     }
     return route(request, path, body);
+}
+
+QList<QPair<QString, Tunnels::Kind>> Backend::tunnelPlan()
+{
+    using K = Tunnels::Kind;
+    return {{"de-1", K::VlessTcp}, {"de-2", K::VmessWs}, {"nl-1", K::VlessTcp}, {"nl-2", K::Refusing},
+            {"se-1", K::Silent},   {"fi-1", K::VlessTcp}, {"us-1", K::VmessWs}, {"us-2", K::VlessTcp},
+            {"f1", K::VlessTcp},   {"f2", K::VmessWs},    {"f3", K::VlessTcp}};
+}
+
+void Backend::attachTunnels(Tunnels *tunnels)
+{
+    tunnels_ = tunnels;
+    auto patch = [&](Json &groups) {
+        for (Json &g : groups)
+            for (Json &srv : g["servers"]) {
+                const QString id = QString::fromStdString(srv["id"].get<std::string>());
+                if (tunnels->has(id))
+                    srv["ping"]["port"] = tunnels->port(id);
+            }
+    };
+    patch(catalogue_["groups"]);
+    patch(catalogue_["fanous"]["groups"]);
+}
+
+QString Backend::tunnelOf(const QString &id) const
+{
+    return aliases_.value(id, id);
+}
+
+const Json *Backend::findServer(const QString &id, bool *fanous) const
+{
+    const std::string key = id.toStdString();
+    int tier = 0;
+    for (const Json *groups : {&catalogue_.at("groups"), &catalogue_.at("fanous").at("groups")}) {
+        for (const Json &g : *groups)
+            for (const Json &srv : g["servers"])
+                if (srv["id"] == key) {
+                    if (fanous)
+                        *fanous = tier == 1;
+                    return &srv;
+                }
+        ++tier;
+    }
+    return nullptr;
+}
+
+Json Backend::candidates(const QString &serverId) const
+{
+    Json out = Json::array();
+    auto entry = [&](const Json &g, const Json &srv) {
+        const QString id = tunnelOf(QString::fromStdString(srv["id"].get<std::string>()));
+        if (!tunnels_ || !tunnels_->has(id))
+            return;
+        Json c = Json::object();
+        c["name"] = srv["name"];
+        c["country"] = g["country"];
+        c["id"] = srv["id"];
+        c["outbound"] = tunnels_->outbound(id);
+        out.push_back(c);
+    };
+    const bool smart = serverId == QLatin1String("smart");
+    const bool fsmart = serverId == QLatin1String("fsmart");
+    if (smart || fsmart) {
+        const Json &groups = fsmart ? catalogue_.at("fanous").at("groups") : catalogue_.at("groups");
+        for (const Json &g : groups)
+            for (const Json &srv : g["servers"])
+                if (!srv.value("locked", false))
+                    entry(g, srv);
+        return out;
+    }
+    for (const Json *groups : {&catalogue_.at("groups"), &catalogue_.at("fanous").at("groups")})
+        for (const Json &g : *groups)
+            for (const Json &srv : g["servers"])
+                if (srv["id"] == serverId.toStdString())
+                    entry(g, srv);
+    return out;
+}
+
+HttpServer::Response Backend::connectSession(const QString &token, User &user, const Json &body)
+{
+    if (!user.account.value("active", false))
+        return fail(403, "expired", QStringLiteral("اشتراک شما به پایان رسیده است. برای اتصال، اشتراک را تمدید کنید."));
+    if (user.account["usage"].value("limited", false))
+        return fail(403, "fair_use", QStringLiteral("حجم اشتراک شما تمام شده است."));
+    const QString serverId = text(body, "server_id");
+    const Json *chosen = findServer(serverId);
+    if (chosen && chosen->value("locked", false))
+        return fail(403, "locked", QStringLiteral("این سرور برای اشتراک شما باز نیست."));
+
+    const Device device = tokens_.value(token);
+    // Sessions of this account on other devices.
+    QList<Session *> others;
+    QStringList devicesSeen;
+    for (Session &session : sessions_) {
+        if (!session.active)
+            continue;
+        const Device d = tokens_.value(session.token);
+        if (d.username != user.username)
+            continue;
+        if (d.deviceId == device.deviceId) {
+            session.active = false; // the same device reconnects
+            continue;
+        }
+        others.append(&session);
+        if (!devicesSeen.contains(d.deviceId))
+            devicesSeen.append(d.deviceId);
+    }
+    const qint64 allowed = user.account.value("max_devices", 1);
+    if (devicesSeen.size() >= allowed) {
+        if (!body.value("takeover", false)) {
+            Json devices = Json::array();
+            for (Session *other : others) {
+                const Device d = tokens_.value(other->token);
+                devices.push_back(Json{{"name", ss(d.deviceName)}, {"platform", ss(d.platform)}, {"since", other->since}});
+            }
+            return fail(409, "device_limit", QStringLiteral("این اشتراک روی %1 دستگاه همزمان وصل است.").arg(allowed),
+                        Json{{"devices", devices}, {"max_devices", allowed}});
+        }
+        // Take over: the oldest other device is stopped at its next beat.
+        Session *oldest = others.first();
+        for (Session *other : others)
+            if (other->since < oldest->since)
+                oldest = other;
+        oldest->stop = Json{{"reason", "takeover"}, {"message", "این اشتراک روی دستگاه دیگری وصل شد."}};
+    }
+
+    Session session;
+    session.id = QStringLiteral("s-") + randomHex(16);
+    session.token = token;
+    session.since = now();
+    session.serverId = serverId;
+    sessions_.insert(session.id, session);
+
+    Json out = Json::object();
+    out["account"] = accountOf(user);
+    out["session_id"] = ss(session.id);
+    out["heartbeat_interval"] = heartbeatInterval_;
+    out["servers"] = candidates(serverId);
+    out["restrict"] = restrict_;
+    return ok(out);
+}
+
+HttpServer::Response Backend::heartbeat(User &user, const Json &body)
+{
+    const auto it = sessions_.find(text(body, "session_id"));
+    Json out = Json::object();
+    out["account"] = accountOf(user);
+    if (it == sessions_.end() || !it->active) {
+        out["stop"] = true;
+        out["reason"] = "ended";
+        out["message"] = "این نشست پایان یافته است.";
+        return ok(out);
+    }
+    const qint64 bytes = body.value("bytes", qint64(0));
+    if (bytes > it->bytes) {
+        Json &usage = user.account["usage"];
+        usage["used"] = usage.value("used", qint64(0)) + (bytes - it->bytes);
+        it->bytes = bytes;
+        const qint64 limit = usage.value("limit", qint64(0));
+        if (limit > 0 && usage["used"].get<qint64>() >= limit) {
+            usage["limited"] = true;
+            it->stop = Json{{"reason", "fair_use"}, {"message", "حجم اشتراک شما تمام شد."}};
+        }
+        out["account"] = accountOf(user);
+    }
+    if (it->stop.is_object()) {
+        it->active = false;
+        out["stop"] = true;
+        for (auto m = it->stop.begin(); m != it->stop.end(); ++m)
+            out[m.key()] = m.value();
+        return ok(out);
+    }
+    if (it->restrictPending) {
+        it->restrictPending = false;
+        out["restrict"] = restrict_;
+    }
+    return ok(out);
 }
 
 HttpServer::Response Backend::route(const HttpServer::Request &request, const QByteArray &path, const Json &body)
@@ -300,6 +489,12 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
         return ok(signIn(*it, body, "رمز عبور تازه ذخیره شد."));
     }
 
+    // Open to signed-out clients too: the boot and the login screen read them.
+    if (!post && path == "/v1/app-config")
+        return ok(appConfig_);
+    if (!post && path == "/v1/announcements")
+        return ok(Json{{"items", announcements_}});
+
     User *user = authorised(request);
     if (!user)
         return fail(401, "unauthorized", QStringLiteral("لطفاً دوباره وارد شوید."));
@@ -330,12 +525,31 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
     }
     if (!post && path == "/v1/buy-link")
         return ok(Json{{"url", "https:/" "/t.me/Qelmar_bot?start=buy_" + user->username.toStdString()}});
-    if (!post && path == "/v1/app-config")
-        return ok(appConfig_);
     if (!post && path == "/v1/servers")
         return ok(catalogue_);
-    if (!post && path == "/v1/announcements")
-        return ok(Json{{"items", announcements_}});
+    if (post && path == "/v1/connect")
+        return connectSession(QString::fromUtf8(request.header("Authorization").mid(7)), *user, body);
+    if (post && path == "/v1/heartbeat")
+        return heartbeat(*user, body);
+    if (post && path == "/v1/disconnect") {
+        const auto it = sessions_.find(text(body, "session_id"));
+        if (it != sessions_.end()) {
+            it->active = false;
+            it->bytes = std::max(it->bytes, body.value("bytes", qint64(0)));
+        }
+        return ok();
+    }
+    if (post && path == "/v1/test-configs") {
+        Json list = Json::array();
+        for (const Json *groups : {&catalogue_.at("groups"), &catalogue_.at("fanous").at("groups")})
+            for (const Json &g : *groups)
+                for (const Json &srv : g["servers"]) {
+                    const QString id = tunnelOf(QString::fromStdString(srv["id"].get<std::string>()));
+                    if (tunnels_ && tunnels_->has(id))
+                        list.push_back(Json{{"id", srv["id"]}, {"outbound", tunnels_->outbound(id)}});
+                }
+        return ok(Json{{"servers", list}});
+    }
     if (!post && path == "/v1/support/unread")
         return ok(Json{{"unread", user->supportUnread}});
 
@@ -409,6 +623,64 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
             item["created_at"] = now();
         announcements_.push_back(item);
         return reply(200, item);
+    }
+    if (path == "/control/stop-session") {
+        // {"username": "demo", "reason": "admin", "message": "..."}: every
+        // live session of the account is told to stop at its next beat.
+        Json order = Json::object();
+        order["reason"] = body.value("reason", std::string("admin"));
+        order["message"] = body.value("message", std::string("اتصال توسط پشتیبانی قطع شد."));
+        int stopped = 0;
+        for (Session &session : sessions_)
+            if (session.active && tokens_.value(session.token).username == QString::fromStdString(body.value("username", std::string()))) {
+                session.stop = order;
+                ++stopped;
+            }
+        return reply(200, Json{{"stopped", stopped}});
+    }
+    if (path == "/control/restrict") {
+        // {"restrict": {"telegram_only": true, ...}} or {"restrict": null}:
+        // handed out with new connections and the next beat of live ones.
+        restrict_ = body.value("restrict", Json());
+        for (Session &session : sessions_)
+            session.restrictPending = session.active;
+        return reply(200, Json{{"restrict", restrict_}});
+    }
+    if (path == "/control/inbound") {
+        // {"id": "de-1", "alive": false}
+        const QString id = QString::fromStdString(body.value("id", std::string()));
+        if (!tunnels_ || !tunnels_->has(id))
+            return reply(404, Json{{"error", "no such server"}});
+        const bool done = tunnels_->setAlive(id, body.value("alive", true));
+        return reply(done ? 200 : 500, Json{{"ok", done}});
+    }
+    if (path == "/control/heartbeat-interval") {
+        heartbeatInterval_ = body.value("seconds", 60);
+        return reply(200, Json{{"seconds", heartbeatInterval_}});
+    }
+    if (path == "/control/sessions") {
+        Json list = Json::array();
+        for (const Session &session : std::as_const(sessions_)) {
+            const Device d = tokens_.value(session.token);
+            list.push_back(Json{{"id", ss(session.id)}, {"username", ss(d.username)}, {"device_id", ss(d.deviceId)},
+                                {"server_id", ss(session.serverId)}, {"bytes", session.bytes}, {"active", session.active}});
+        }
+        return reply(200, list);
+    }
+    if (path == "/control/seed-servers") {
+        // {"count": 300}: more regular servers, all carried by the first
+        // demo server's inbound (for the latency test with many servers).
+        const int count = body.value("count", 0);
+        Json servers = Json::array();
+        for (int i = 0; i < count; ++i) {
+            const std::string id = "x-" + std::to_string(i + 1);
+            Json srv = server(id.c_str(), ("سرور " + std::to_string(i + 1)).c_str(), nullptr,
+                              tunnels_ ? tunnels_->port(QStringLiteral("de-1")) : 1);
+            servers.push_back(srv);
+            aliases_.insert(QString::fromStdString(id), QStringLiteral("de-1"));
+        }
+        catalogue_["groups"].push_back(group("ca", "کانادا", servers));
+        return reply(200, Json{{"added", count}});
     }
     if (path == "/control/reset-code") {
         const auto it = users_.find(QString::fromStdString(body.value("username", std::string())));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_server.h"
+#include "tunnels.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,12 @@ class Backend : public QObject {
 public:
     explicit Backend(QObject *parent = nullptr);
 
+    // Real tunnel endpoints for the catalogue's servers (optional: without
+    // them the catalogue still loads, and connecting finds no candidate).
+    void attachTunnels(Tunnels *tunnels);
+    // The servers a Tunnels instance should carry, with their kinds.
+    static QList<QPair<QString, Tunnels::Kind>> tunnelPlan();
+
     // The "/v1" API.
     HttpServer::Response handleApi(const HttpServer::Request &request);
     // The control API ("/control/...").
@@ -46,6 +53,22 @@ public:
     };
 
 private:
+    struct Device {
+        QString username;
+        QString deviceId;
+        QString deviceName;
+        QString platform;
+    };
+    struct Session {
+        QString id;
+        QString token;
+        qint64 since = 0;
+        qint64 bytes = 0;
+        QString serverId;
+        bool active = true;
+        Json stop;                    // a pending stop order, or null
+        bool restrictPending = false; // the next beat carries "restrict"
+    };
     struct Override {
         int status = 200;
         QByteArray body;
@@ -55,6 +78,11 @@ private:
         int remaining = -1; // answers left; -1 for every request
     };
 
+    HttpServer::Response connectSession(const QString &token, User &user, const Json &body);
+    HttpServer::Response heartbeat(User &user, const Json &body);
+    Json candidates(const QString &serverId) const;
+    QString tunnelOf(const QString &id) const;
+    const Json *findServer(const QString &id, bool *fanous = nullptr) const;
     HttpServer::Response route(const HttpServer::Request &request, const QByteArray &path, const Json &body);
     User *authorised(const HttpServer::Request &request);
     Json signIn(User &user, const Json &body, const char *message = nullptr);
@@ -63,7 +91,12 @@ private:
     void log(const HttpServer::Request &request);
 
     QHash<QString, User> users_;         // by username
-    QHash<QString, QString> tokens_;     // token → username
+    QHash<QString, Device> tokens_;      // token → the signed-in device
+    QHash<QString, Session> sessions_;   // by session id
+    Json restrict_;                      // restricted mode handed out, or null
+    int heartbeatInterval_ = 60;
+    Tunnels *tunnels_ = nullptr;
+    QHash<QString, QString> aliases_; // extra servers carried by a demo server's inbound
     Json appConfig_ = Json::object();
     Json catalogue_ = Json::object();
     Json announcements_ = Json::array();

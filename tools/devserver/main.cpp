@@ -5,6 +5,7 @@
 #include "backend.h"
 #include "certificates.h"
 #include "http_server.h"
+#include "tunnels.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,7 +27,14 @@ int main(int argc, char **argv)
     QCommandLineOption stateDir(QStringLiteral("state-dir"),
                                 QStringLiteral("Folder for the CA and certificates (kept between runs)"),
                                 QStringLiteral("dir"), QDir::current().filePath(QStringLiteral("devserver-state")));
-    parser.addOptions({port, controlPort, stateDir});
+    QCommandLineOption xray(QStringLiteral("xray"), QStringLiteral("The proxy core for the demo tunnels"),
+                            QStringLiteral("path"), qEnvironmentVariable("ZORVIK_XRAY", QStringLiteral("xray")));
+    QCommandLineOption checkHosts(QStringLiteral("check-hosts"),
+                                  QStringLiteral("Comma-separated connectivity-check host names to serve"),
+                                  QStringLiteral("hosts"),
+                                  qEnvironmentVariable("ZORVIK_CHECK_HOSTS", QStringLiteral("check1.zorvik.test,check2.zorvik.test")));
+    QCommandLineOption noTunnels(QStringLiteral("no-tunnels"), QStringLiteral("Serve the API without a proxy core"));
+    parser.addOptions({port, controlPort, stateDir, xray, checkHosts, noTunnels});
     parser.process(app);
 
     devserver::Certificates certificates(parser.value(stateDir));
@@ -36,6 +44,18 @@ int main(int argc, char **argv)
     }
 
     devserver::Backend backend;
+    std::unique_ptr<devserver::Tunnels> tunnels;
+    if (!parser.isSet(noTunnels)) {
+        tunnels = std::make_unique<devserver::Tunnels>(parser.value(stateDir), parser.value(xray),
+                                                       parser.value(checkHosts).split(u',', Qt::SkipEmptyParts));
+        for (const auto &[id, kind] : devserver::Backend::tunnelPlan())
+            tunnels->add(id, kind);
+        if (!tunnels->start()) {
+            fprintf(stderr, "devserver: %s\n", qPrintable(tunnels->error()));
+            return 1;
+        }
+        backend.attachTunnels(tunnels.get());
+    }
     devserver::HttpServer api(certificates.serverCertificate(), certificates.serverKey());
     api.setHandler([&](const devserver::HttpServer::Request &r) { return backend.handleApi(r); });
     devserver::HttpServer control;
@@ -49,6 +69,12 @@ int main(int argc, char **argv)
     ready["api"] = api.origin().toStdString();
     ready["control"] = control.origin().toStdString();
     ready["ca"] = QDir(parser.value(stateDir)).absoluteFilePath(QStringLiteral("ca.pem")).toStdString();
+    ready["assets"] = QDir(parser.value(stateDir)).absolutePath().toStdString();
+    ready["check_hosts"] = parser.value(checkHosts).toStdString();
+    if (tunnels) {
+        ready["download_host"] = devserver::Tunnels::kDownloadHost;
+        ready["site_host"] = devserver::Tunnels::kSiteHost;
+    }
     printf("%s\n", ready.dump().c_str());
     fflush(stdout);
     fprintf(stderr, "devserver: API %s, control %s, CA %s\n", qPrintable(api.origin()), qPrintable(control.origin()),

@@ -1,0 +1,281 @@
+// The development backend end to end: HTTPS with its own CA, sessions, and
+// real tunnels: a client core started from a "/v1/connect" outbound reaches
+// the named test hosts through both cores.
+#include "support/devserver_fixture.h"
+#include "support/state_fixture.h"
+
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace zorvik;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A minimal client-side core: a SOCKS port in front of one outbound.
+struct ClientCore {
+    QProcess process;
+    quint16 socks = freePort();
+
+    bool start(const Json &outbound, const QString &assets)
+    {
+        Json config = Json::object();
+        config["log"] = Json{{"loglevel", "warning"}};
+        Json inbound = Json::object();
+        inbound["tag"] = "in_proxy";
+        inbound["listen"] = "127.0.0.1";
+        inbound["port"] = socks;
+        inbound["protocol"] = "socks";
+        inbound["settings"] = Json{{"auth", "noauth"}, {"udp", true}};
+        config["inbounds"] = Json::array({inbound});
+        Json proxy = outbound;
+        proxy["tag"] = "proxy";
+        config["outbounds"] = Json::array({proxy, Json{{"tag", "direct"}, {"protocol", "freedom"}}});
+        config["routing"] = Json{{"domainStrategy", "AsIs"},
+                                 {"rules", Json::array({Json{{"type", "field"}, {"ip", Json::array({"geoip:private"})}, {"outboundTag", "direct"}}})}};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), assets);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(DevserverFixture::xray(), {QStringLiteral("run"), QStringLiteral("-config"), QStringLiteral("stdin:")});
+        if (!process.waitForStarted(5000))
+            return false;
+        process.write(QByteArray::fromStdString(config.dump()));
+        process.closeWriteChannel();
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, socks);
+            if (probe.waitForConnected(100))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    ~ClientCore()
+    {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+
+    // GET through the SOCKS port, the host name resolved at the far end.
+    std::pair<int, QByteArray> fetch(const QString &url)
+    {
+        QNetworkAccessManager nam;
+        nam.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), socks));
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(8000);
+        std::unique_ptr<QNetworkReply> reply(nam.get(request));
+        QCoro::waitFor(qCoro(reply.get()).waitForFinished(std::chrono::seconds(10)));
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    }
+};
+
+} // namespace
+
+class TestDevserver : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+
+    std::unique_ptr<StateFixture> signedIn(const char *user, const char *password)
+    {
+        auto f = std::make_unique<StateFixture>();
+        f->start({server_.api()}, server_.caFile());
+        [&] { QVERIFY(runVoid(f->state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
+        return f;
+    }
+
+    Json post(StateFixture &f, const char *path, Json body = Json::object())
+    {
+        const auto out = runTask(f.state->api().post(QString::fromLatin1(path), std::move(body)));
+        if (out.error)
+            return out.error->body;
+        return out.value.value_or(Json());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(server_.start(true)); }
+
+    void httpsWithItsOwnCa()
+    {
+        auto f = std::make_unique<StateFixture>();
+        f->start({server_.api()}, server_.caFile());
+        QCoro::waitFor(f->state->loadAppConfig());
+        QVERIFY(f->state->appConfig().contains("min_version"));
+
+        auto untrusting = std::make_unique<StateFixture>();
+        untrusting->start({server_.api()});
+        const auto out = runTask(untrusting->state->api().get(QStringLiteral("/v1/app-config")));
+        QVERIFY(out.error);
+        QCOMPARE(out.error->message, QStringLiteral("خطا در اتصال امن به سرور."));
+    }
+
+    void trafficCrossesBothCores_data()
+    {
+        QTest::addColumn<QString>("serverId");
+        QTest::newRow("vless over tcp") << "de-1";
+        QTest::newRow("vmess over websocket") << "de-2";
+        QTest::newRow("fanous vless") << "f1";
+    }
+    void trafficCrossesBothCores()
+    {
+        QFETCH(QString, serverId);
+        auto f = signedIn("demo", "demo1234");
+        const Json answer = post(*f, "/v1/connect", Json{{"server_id", ss(serverId)}});
+        QVERIFY2(answer.value("ok", false), answer.dump().c_str());
+        QCOMPARE(answer["servers"].size(), size_t(1));
+        const Json candidate = answer["servers"][0];
+        QCOMPARE(candidate["id"], ss(serverId));
+        QVERIFY(answer["session_id"].is_string());
+        QCOMPARE(answer["heartbeat_interval"], 60);
+
+        ClientCore core;
+        QVERIFY(core.start(candidate["outbound"], server_.assets()));
+        for (const QString &host : server_.checkHosts()) {
+            const auto [status, body] = core.fetch(QStringLiteral("http://%1/generate_204").arg(host));
+            QCOMPARE(status, 204);
+            QVERIFY(body.isEmpty());
+        }
+        const auto [status, body] = core.fetch(QStringLiteral("http://download.zorvik.test/bytes?n=300000"));
+        QCOMPARE(status, 200);
+        QCOMPARE(body.size(), 300000);
+        QCOMPARE(core.fetch(QStringLiteral("http://site.zorvik.test/")).first, 200);
+        // Nothing else is reachable through the demo tunnels.
+        QCOMPARE(core.fetch(QStringLiteral("http://unknown.zorvik.test/")).first, 0);
+
+        post(*f, "/v1/disconnect", Json{{"session_id", answer["session_id"]}, {"bytes", 300000}});
+    }
+
+    void brokenServers()
+    {
+        const Json catalogue = [&] {
+            auto f = signedIn("demo", "demo1234");
+            return runTask(f->state->api().get(QStringLiteral("/v1/servers?v=2"))).value.value_or(Json());
+        }();
+        auto portOf = [&](const char *id) {
+            for (const Json &g : catalogue["groups"])
+                for (const Json &s : g["servers"])
+                    if (s["id"] == id)
+                        return quint16(s["ping"]["port"].get<int>());
+            return quint16(0);
+        };
+        QTcpSocket refused;
+        refused.connectToHost(QHostAddress::LocalHost, portOf("nl-2"));
+        QVERIFY(!refused.waitForConnected(2000));
+        QCOMPARE(refused.error(), QAbstractSocket::ConnectionRefusedError);
+
+        QTcpSocket silent;
+        silent.connectToHost(QHostAddress::LocalHost, portOf("se-1"));
+        QVERIFY(silent.waitForConnected(2000));
+        silent.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(!silent.waitForReadyRead(1500));
+
+        QTcpSocket live;
+        live.connectToHost(QHostAddress::LocalHost, portOf("de-1"));
+        QVERIFY(live.waitForConnected(2000));
+    }
+
+    void smartCandidatesOfEachTier()
+    {
+        auto f = signedIn("demo", "demo1234");
+        const Json smart = post(*f, "/v1/connect", Json{{"server_id", "smart"}});
+        QStringList ids;
+        for (const Json &c : smart["servers"])
+            ids << qs(c["id"].get<std::string>());
+        QVERIFY(ids.contains("de-1") && ids.contains("nl-2") && ids.contains("se-1"));
+        QVERIFY(!ids.contains("fi-1")); // locked
+        QVERIFY(!ids.contains("f1"));
+        const Json fsmart = post(*f, "/v1/connect", Json{{"server_id", "fsmart"}});
+        QCOMPARE(fsmart["servers"].size(), size_t(3));
+        const Json locked = post(*f, "/v1/connect", Json{{"server_id", "us-1"}});
+        QCOMPARE(locked["code"], "locked");
+        const Json tests = post(*f, "/v1/test-configs");
+        QVERIFY(tests["servers"].size() >= 8);
+        QVERIFY(tests["servers"][0].contains("outbound"));
+    }
+
+    void accountStatesRefuseOrLimit()
+    {
+        auto expired = signedIn("expired", "expired1234");
+        QCOMPARE(post(*expired, "/v1/connect", Json{{"server_id", "smart"}})["code"], "expired");
+        auto volume = signedIn("volume", "volume1234");
+        QCOMPARE(post(*volume, "/v1/connect", Json{{"server_id", "smart"}})["code"], "fair_use");
+
+        auto full = signedIn("full", "full1234");
+        const Json limited = post(*full, "/v1/connect", Json{{"server_id", "de-1"}});
+        QCOMPARE(limited["code"], "device_limit");
+        QCOMPARE(limited["max_devices"], 1);
+        QCOMPARE(limited["devices"].size(), size_t(1));
+        QCOMPARE(limited["devices"][0]["name"], "Galaxy A52");
+        QCOMPARE(limited["devices"][0]["platform"], "android");
+        QVERIFY(limited["devices"][0]["since"].is_number());
+        const Json taken = post(*full, "/v1/connect", Json{{"server_id", "de-1"}, {"takeover", true}});
+        QVERIFY(taken.value("ok", false));
+        const Json sessions = server_.control("/control/sessions");
+        bool phoneStopped = false;
+        for (const Json &s : sessions)
+            if (s["id"] == "s-seeded-phone")
+                phoneStopped = true;
+        QVERIFY(phoneStopped);
+    }
+
+    void heartbeatsCarryOrders()
+    {
+        auto f = signedIn("demo", "demo1234");
+        const Json session = post(*f, "/v1/connect", Json{{"server_id", "de-1"}});
+        const Json sid = session["session_id"];
+        Json beat = post(*f, "/v1/heartbeat", Json{{"session_id", sid}, {"bytes", 1000}});
+        QVERIFY(!beat.contains("stop"));
+        QVERIFY(!beat.contains("restrict"));
+        QVERIFY(beat["account"].is_object());
+
+        // A restricted mode arrives in the member order it was given.
+        Json order = Json::object();
+        order["telegram_only"] = true;
+        order["until"] = 1900000000;
+        order["note"] = "x";
+        server_.control("/control/restrict", Json{{"restrict", order}});
+        beat = post(*f, "/v1/heartbeat", Json{{"session_id", sid}, {"bytes", 2000}});
+        QCOMPARE(beat["restrict"].dump(), order.dump());
+        beat = post(*f, "/v1/heartbeat", Json{{"session_id", sid}, {"bytes", 3000}});
+        QVERIFY(!beat.contains("restrict"));
+        server_.control("/control/restrict", Json{{"restrict", nullptr}});
+        beat = post(*f, "/v1/heartbeat", Json{{"session_id", sid}, {"bytes", 3000}});
+        QVERIFY(beat.contains("restrict"));
+        QVERIFY(beat["restrict"].is_null());
+
+        server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "admin"}, {"message", "بسته شد"}});
+        beat = post(*f, "/v1/heartbeat", Json{{"session_id", sid}, {"bytes", 4000}});
+        QCOMPARE(beat["stop"], true);
+        QCOMPARE(beat["reason"], "admin");
+        QCOMPARE(beat["message"], "بسته شد");
+    }
+
+    void aKilledInboundRefusesUntilRevived()
+    {
+        auto f = signedIn("demo", "demo1234");
+        const Json session = post(*f, "/v1/connect", Json{{"server_id", "nl-1"}});
+        const quint16 port = session["servers"][0]["outbound"]["settings"]["vnext"][0]["port"].get<int>();
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        QTcpSocket dead;
+        dead.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!dead.waitForConnected(2000));
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+        QTcpSocket alive;
+        alive.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(alive.waitForConnected(2000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevserver)
+#include "tst_devserver.moc"
