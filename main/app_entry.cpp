@@ -41,7 +41,7 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     QGuiApplication::setOrganizationName(QStringLiteral("Zorvik"));
 
     auto *root = new ZorvikApp(&view);
-    Q_UNUSED(root);
+    root->boot(); // runs on behind the first frames
 
     // Qt 6.4 does not look in the resource root for modules by itself.
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));

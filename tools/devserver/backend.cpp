@@ -231,6 +231,7 @@ void Backend::log(const HttpServer::Request &request)
     entry["authorization"] = request.hasHeader("Authorization");
     entry["content_type"] = request.header("Content-Type").toStdString();
     log_.push_back(entry);
+    console(QStringLiteral("%1 %2").arg(QString::fromUtf8(request.method), QString::fromUtf8(request.path())));
 }
 
 HttpServer::Response Backend::handleApi(const HttpServer::Request &request)
