@@ -176,6 +176,18 @@ private Q_SLOTS:
         QVERIFY(wrong.error);
         QCOMPARE(wrong.error->code, QStringLiteral("wrong_password"));
 
+        // A bot that cannot deliver, and a user without Telegram.
+        server_.control("/control/bot", Json{{"fail", true}});
+        const auto undelivered = runTask(f->state->forgotPassword(QStringLiteral("demo")));
+        QVERIFY(undelivered.error);
+        QCOMPARE(undelivered.error->code, QStringLiteral("tg_failed"));
+        server_.control("/control/bot", Json{{"fail", false}});
+        server_.control("/control/account", Json::parse(R"({"username":"trial","account":{"telegram_linked":false}})"));
+        const auto unlinked = runTask(f->state->forgotPassword(QStringLiteral("trial")));
+        QVERIFY(unlinked.error);
+        QCOMPARE(unlinked.error->code, QStringLiteral("no_telegram"));
+        server_.control("/control/account", Json::parse(R"({"username":"trial","account":{"telegram_linked":true}})"));
+
         // Asking again at once is refused by the bot.
         const auto soon = runTask(f->state->forgotPassword(QStringLiteral("demo")));
         QVERIFY(soon.error);

@@ -261,6 +261,110 @@ private Q_SLOTS:
         QCOMPARE(beat["message"], "بسته شد");
     }
 
+    void plansAndPayments()
+    {
+        server_.control("/control/timing", Json{{"review_seconds", 1}, {"reply_seconds", 1}});
+        auto f = signedIn("trial", "trial1234");
+        auto get = [&](const char *path) {
+            const auto out = runTask(f->state->api().get(QString::fromLatin1(path)));
+            return out.error ? out.error->body : out.value.value_or(Json());
+        };
+        const Json plans = get("/v1/plans");
+        QCOMPARE(plans["groups"].size(), size_t(3));
+        QCOMPARE(plans["groups"][2]["devices"], 3);
+        QCOMPARE(plans["groups"][0]["plans"][1]["discount_percent"], 13);
+        QVERIFY(plans["volume"][1]["plans"][1]["gb"].is_number_float());
+        QCOMPARE(plans["methods"]["card"], true);
+        QCOMPARE(plans["current_devices"], 1);
+
+        // A card transfer: claimed, reviewed, paid, and the plan granted.
+        Json payment = post(*f, "/v1/payments", Json{{"plan_id", "u2-3"}, {"method", "card"}})["payment"];
+        QCOMPARE(payment["status"], "awaiting_receipt");
+        QVERIFY(payment["card_number"].is_string());
+        QVERIFY(payment["amount"].get<qint64>() > 569000);
+        QCOMPARE(payment["devices"], 2);
+        const std::string id = std::to_string(payment["id"].get<qint64>());
+        QCOMPARE(get("/v1/payments")["payments"].size(), size_t(1));
+        payment = post(*f, ("/v1/payments/" + id + "/paid").c_str())["payment"];
+        QCOMPARE(payment["status"], "review");
+        QCOMPARE(payment["claimed"], true);
+        QTest::qWait(1300);
+        const Json settled = get(("/v1/payments/" + id).c_str());
+        QCOMPARE(settled["payment"]["status"], "paid");
+        QCOMPARE(settled["account"]["max_devices"], 2);
+        QCOMPARE(settled["account"]["is_trial"], false);
+
+        // An online payment whose page marks it paid.
+        Json online = post(*f, "/v1/payments", Json{{"plan_id", "v30-20"}, {"method", "bitlancer"}})["payment"];
+        QCOMPARE(online["status"], "awaiting_payment");
+        QVERIFY(online["pay_url"].get<std::string>().rfind(server_.api().toStdString() + "/pay/", 0) == 0);
+        QNetworkAccessManager browser;
+        QNetworkRequest page{QUrl(qs(online["pay_url"].get<std::string>()))};
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(server_.caFile()));
+        page.setSslConfiguration(tls);
+        std::unique_ptr<QNetworkReply> shown(browser.get(page));
+        QCoro::waitFor(qCoro(shown.get()).waitForFinished(std::chrono::seconds(10)));
+        QCOMPARE(shown->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const Json paid = get(("/v1/payments/" + std::to_string(online["id"].get<qint64>())).c_str());
+        QCOMPARE(paid["payment"]["status"], "paid");
+        QCOMPARE(paid["account"]["plan_type"], "volume");
+
+        const Json cancelled = post(*f, "/v1/payments", Json{{"plan_id", "u1-1"}, {"method", "card"}})["payment"];
+        post(*f, ("/v1/payments/" + std::to_string(cancelled["id"].get<qint64>()) + "/cancel").c_str());
+        QCOMPARE(get(("/v1/payments/" + std::to_string(cancelled["id"].get<qint64>())).c_str())["payment"]["status"],
+                 "cancelled");
+
+        server_.control("/control/shop", Json{{"enabled", false}});
+        QCOMPARE(get("/v1/plans")["code"], "disabled");
+        server_.control("/control/shop", Json{{"enabled", true}});
+    }
+
+    void supportChatWithPictures()
+    {
+        server_.control("/control/timing", Json{{"review_seconds", 1}, {"reply_seconds", 1}});
+        auto f = signedIn("demo", "demo1234");
+        const auto first = runTask(f->state->api().get(QStringLiteral("/v1/support?after=0")));
+        QVERIFY(first.value);
+        const Json history = (*first.value)["messages"];
+        QVERIFY(history.size() >= 1);
+        const qint64 last = history.back()["id"];
+
+        const QByteArray picture("\x89PNG\r\n\x1a\nfake-picture-bytes", 26);
+        const Json sent = post(*f, "/v1/support", Json{{"text", "  سلام  "}, {"image", picture.toBase64().toStdString()}});
+        QCOMPARE(sent["message"]["from"], "user");
+        QCOMPARE(sent["message"]["text"], "سلام");
+        QCOMPARE(sent["message"]["image"], true);
+        const auto bytes = runTask(f->state->api().getBytes(
+            QStringLiteral("/v1/support/image/%1").arg(sent["message"]["id"].get<qint64>())));
+        QCOMPARE(bytes.value, picture);
+
+        QTest::qWait(1200);
+        const Json unread = runTask(f->state->api().get(QStringLiteral("/v1/support/unread"))).value.value_or(Json());
+        QVERIFY(unread["unread"].get<qint64>() >= 1);
+        const Json later = runTask(f->state->api().get(QStringLiteral("/v1/support?after=%1").arg(last))).value.value_or(Json());
+        QCOMPARE(later["messages"].size(), size_t(2));
+        QCOMPARE(later["messages"][1]["from"], "support");
+    }
+
+    void campaignsAndReferral()
+    {
+        auto f = signedIn("trial", "trial1234");
+        const Json campaigns = runTask(f->state->api().get(QStringLiteral("/v1/campaigns"))).value.value_or(Json());
+        QVERIFY(campaigns["now"].is_number());
+        QCOMPARE(campaigns["items"][0]["kind"], "referral");
+        QVERIFY(campaigns["items"][0]["end_at"].get<qint64>() > campaigns["now"].get<qint64>());
+        QVERIFY(campaigns["items"][0].contains("slots_left"));
+        QVERIFY(campaigns["referral"]["code"].is_string());
+        const Json referral = runTask(f->state->api().get(QStringLiteral("/v1/referral"))).value.value_or(Json());
+        QCOMPARE(referral["can_apply"], true);
+        QVERIFY(referral["share_text"].get<std::string>().find(referral["link"].get<std::string>()) != std::string::npos);
+        QCOMPARE(post(*f, "/v1/referral/apply", Json{{"code", "nope"}})["code"], "bad_referrer");
+        const Json applied = post(*f, "/v1/referral/apply", Json{{"code", " ZVDEMO "}});
+        QVERIFY(applied["message"].is_string());
+        QCOMPARE(applied["can_apply"], false);
+    }
+
     void aKilledInboundRefusesUntilRevived()
     {
         auto f = signedIn("demo", "demo1234");

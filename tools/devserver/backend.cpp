@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "backend_util.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -7,58 +8,6 @@
 namespace devserver {
 
 namespace {
-
-qint64 now()
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
-
-std::string ss(const QString &s)
-{
-    return s.toStdString();
-}
-
-QString text(const Json &body, const char *key)
-{
-    const auto it = body.find(key);
-    if (it == body.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
-HttpServer::Response reply(int status, const Json &body)
-{
-    return HttpServer::Response{HttpServer::Action::Respond, status, QByteArray::fromStdString(body.dump())};
-}
-
-HttpServer::Response ok(Json body = Json::object())
-{
-    Json out = Json::object();
-    out["ok"] = true;
-    for (auto it = body.begin(); it != body.end(); ++it)
-        out[it.key()] = it.value();
-    return reply(200, out);
-}
-
-HttpServer::Response fail(int status, const char *code, const QString &message, Json extra = Json::object())
-{
-    Json out = Json::object();
-    out["ok"] = false;
-    out["code"] = code;
-    out["message"] = ss(message);
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        out[it.key()] = it.value();
-    return reply(status, out);
-}
-
-QString randomHex(int digits)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    QString out;
-    for (int i = 0; i < digits; ++i)
-        out.append(QLatin1Char(kHex[QRandomGenerator::system()->bounded(16)]));
-    return out;
-}
 
 Json server(const char *id, const char *name, const char *desc, int port, bool locked = false)
 {
@@ -91,6 +40,7 @@ Backend::Backend(QObject *parent)
     : QObject(parent)
 {
     seed();
+    seedShop();
 }
 
 void Backend::seed()
@@ -474,6 +424,8 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
             return fail(404, "not_found", QStringLiteral("کاربری با این نام پیدا نشد."));
         if (!it->account.value("telegram_linked", false))
             return fail(400, "no_telegram", QStringLiteral("این حساب به تلگرام وصل نیست."));
+        if (botFails_)
+            return fail(502, "tg_failed", QStringLiteral("ارسال پیام با ربات تلگرام ممکن نشد. کمی بعد تلاش کنید."));
         if (now() - it->resetSentAt < 60)
             return fail(429, "too_soon", QStringLiteral("کمی صبر کنید و دوباره تلاش کنید."));
         it->resetCode = QString::number(100000 + QRandomGenerator::system()->bounded(900000));
@@ -496,9 +448,15 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
     if (!post && path == "/v1/announcements")
         return ok(Json{{"items", announcements_}});
 
+    if (!post && path.startsWith("/pay/"))
+        return payPage(path);
+
     User *user = authorised(request);
     if (!user)
         return fail(401, "unauthorized", QStringLiteral("لطفاً دوباره وارد شوید."));
+
+    if (auto shop = routeShop(request, *user, path, body))
+        return *shop;
 
     if (post && path == "/v1/auth/logout") {
         tokens_.remove(QString::fromUtf8(request.header("Authorization").mid(7)));
@@ -551,8 +509,6 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
                 }
         return ok(Json{{"servers", list}});
     }
-    if (!post && path == "/v1/support/unread")
-        return ok(Json{{"unread", user->supportUnread}});
 
     return fail(404, "not_found", QStringLiteral("مسیر پیدا نشد."));
 }
@@ -655,6 +611,11 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
         const bool done = tunnels_->setAlive(id, body.value("alive", true));
         return reply(done ? 200 : 500, Json{{"ok", done}});
     }
+    if (path == "/control/bot") {
+        // {"fail": true}: the bot cannot deliver reset codes.
+        botFails_ = body.value("fail", false);
+        return reply(200, Json{{"fail", botFails_}});
+    }
     if (path == "/control/heartbeat-interval") {
         heartbeatInterval_ = body.value("seconds", 60);
         return reply(200, Json{{"seconds", heartbeatInterval_}});
@@ -683,6 +644,8 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
         catalogue_["groups"].push_back(group("ca", "کانادا", servers));
         return reply(200, Json{{"added", count}});
     }
+    if (auto shop = controlShop(path, body))
+        return *shop;
     if (path == "/control/reset-code") {
         const auto it = users_.find(QString::fromStdString(body.value("username", std::string())));
         if (it == users_.end())

@@ -69,6 +69,17 @@ private:
         Json stop;                    // a pending stop order, or null
         bool restrictPending = false; // the next beat carries "restrict"
     };
+    struct Payment {
+        Json object;         // as the client reads it
+        qint64 reviewAt = 0; // when a claimed card transfer is settled
+        QString username;
+        Json plan;
+    };
+    struct Message {
+        Json object;
+        QString username;
+        QByteArray image;
+    };
     struct Override {
         int status = 200;
         QByteArray body;
@@ -83,6 +94,19 @@ private:
     Json candidates(const QString &serverId) const;
     QString tunnelOf(const QString &id) const;
     const Json *findServer(const QString &id, bool *fanous = nullptr) const;
+    // Shop, engagement and support (backend_shop.cpp).
+    std::optional<HttpServer::Response> routeShop(const HttpServer::Request &request, User &user,
+                                                  const QByteArray &path, const Json &body);
+    std::optional<HttpServer::Response> controlShop(const QByteArray &path, const Json &body);
+    HttpServer::Response payPage(const QByteArray &path);
+    Json plansFor(const User &user) const;
+    std::optional<Json> findPlan(const QString &id) const;
+    void settle(Payment &payment);
+    void grant(User &user, const Json &plan);
+    void deliverReplies(const QString &username);
+    Json campaignsFor(const User &user) const;
+    Json referralFor(const User &user) const;
+    void seedShop();
     HttpServer::Response route(const HttpServer::Request &request, const QByteArray &path, const Json &body);
     User *authorised(const HttpServer::Request &request);
     Json signIn(User &user, const Json &body, const char *message = nullptr);
@@ -95,6 +119,7 @@ private:
     QHash<QString, Session> sessions_;   // by session id
     Json restrict_;                      // restricted mode handed out, or null
     int heartbeatInterval_ = 60;
+    bool botFails_ = false;
     Tunnels *tunnels_ = nullptr;
     QHash<QString, QString> aliases_; // extra servers carried by a demo server's inbound
     Json appConfig_ = Json::object();
@@ -104,6 +129,20 @@ private:
     Json log_ = Json::array();
     QHash<QByteArray, Override> overrides_; // by path
     qint64 nextAnnouncementId_ = 1;
+    Json planCatalogue_ = Json::object();
+    bool shopEnabled_ = true;
+    QList<Payment> payments_;
+    qint64 nextPaymentId_ = 1001;
+    QList<Message> messages_;
+    QList<Message> pendingReplies_; // with their due time in object["at"]
+    qint64 nextMessageId_ = 1;
+    int reviewSeconds_ = 5;
+    int replySeconds_ = 3;
+    QString apiOrigin_;
+
+public:
+    // Where the pay page of online payments is served.
+    void setApiOrigin(const QString &origin) { apiOrigin_ = origin; }
 };
 
 } // namespace devserver

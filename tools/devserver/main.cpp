@@ -65,6 +65,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    backend.setApiOrigin(api.origin());
     devserver::Json ready = devserver::Json::object();
     ready["api"] = api.origin().toStdString();
     ready["control"] = control.origin().toStdString();

@@ -1,0 +1,447 @@
+// The devserver's shop (plans and payments), campaigns, referral and the
+// support chat.
+#include "backend.h"
+#include "backend_util.h"
+
+namespace devserver {
+
+namespace {
+
+Json unlimited(const char *id, int months, qint64 price, int discount)
+{
+    Json p = Json::object();
+    p["id"] = id;
+    p["months"] = months;
+    p["price"] = price;
+    if (discount > 0)
+        p["discount_percent"] = discount;
+    return p;
+}
+
+Json volumePlan(const char *id, double gb, int days, qint64 price)
+{
+    Json p = Json::object();
+    p["id"] = id;
+    p["gb"] = gb;
+    p["days"] = days;
+    p["price"] = price;
+    return p;
+}
+
+bool isOpen(const Json &payment)
+{
+    const std::string status = payment.value("status", std::string());
+    return status == "awaiting_receipt" || status == "awaiting_payment" || status == "review";
+}
+
+// "/v1/payments/1001/cancel" → {"1001", "cancel"}
+QList<QByteArray> tail(const QByteArray &path, const QByteArray &prefix)
+{
+    return path.mid(prefix.size()).split('/');
+}
+
+} // namespace
+
+void Backend::seedShop()
+{
+    Json groups = Json::array();
+    auto group = [](int devices, Json plans) {
+        Json g = Json::object();
+        g["devices"] = devices;
+        g["plans"] = std::move(plans);
+        return g;
+    };
+    groups.push_back(group(1, Json::array({unlimited("u1-1", 1, 149000, 0), unlimited("u1-3", 3, 389000, 13),
+                                           unlimited("u1-6", 6, 699000, 22)})));
+    groups.push_back(group(2, Json::array({unlimited("u2-1", 1, 219000, 0), unlimited("u2-3", 3, 569000, 13),
+                                           unlimited("u2-6", 6, 1029000, 22)})));
+    groups.push_back(group(3, Json::array({unlimited("u3-1", 1, 289000, 0), unlimited("u3-3", 3, 749000, 14),
+                                           unlimited("u3-6", 6, 1349000, 22)})));
+    Json volume = Json::array();
+    Json month = Json::object();
+    month["days"] = 30;
+    month["plans"] = Json::array({volumePlan("v30-20", 20, 30, 89000), volumePlan("v30-50", 50, 30, 179000),
+                                  volumePlan("v30-100", 100, 30, 299000)});
+    volume.push_back(month);
+    Json quarter = Json::object();
+    quarter["days"] = 90;
+    quarter["plans"] = Json::array({volumePlan("v90-150", 150, 90, 449000), volumePlan("v90-7.5", 7.5, 90, 59000)});
+    volume.push_back(quarter);
+    planCatalogue_ = Json::object();
+    planCatalogue_["groups"] = groups;
+    planCatalogue_["volume"] = volume;
+    planCatalogue_["volume_devices"] = 3;
+    planCatalogue_["methods"] = Json{{"card", true}, {"bitlancer", true}};
+
+    Message hello;
+    hello.username = QStringLiteral("demo");
+    hello.object = Json::object();
+    hello.object["id"] = nextMessageId_++;
+    hello.object["from"] = "support";
+    hello.object["text"] = "سلام! اگر سؤالی دربارهٔ اشتراک یا اتصال دارید، همین‌جا بپرسید.";
+    hello.object["at"] = now() - 3600;
+    messages_.append(hello);
+}
+
+Json Backend::plansFor(const User &user) const
+{
+    Json out = planCatalogue_;
+    out["current_devices"] = user.account.value("max_devices", 1);
+    if (user.account.value("plan_type", std::string()) == "volume")
+        out["current_type"] = "volume";
+    return out;
+}
+
+std::optional<Json> Backend::findPlan(const QString &id) const
+{
+    const std::string key = id.toStdString();
+    for (const Json &g : planCatalogue_.at("groups"))
+        for (const Json &p : g.at("plans"))
+            if (p["id"] == key) {
+                Json found = p;
+                found["devices"] = g["devices"];
+                found["days"] = p.value("months", 1) * 30;
+                found["plan_type"] = "unlimited";
+                return found;
+            }
+    for (const Json &g : planCatalogue_.at("volume"))
+        for (const Json &p : g.at("plans"))
+            if (p["id"] == key) {
+                Json found = p;
+                found["devices"] = planCatalogue_.value("volume_devices", 3);
+                found["plan_type"] = "volume";
+                return found;
+            }
+    return std::nullopt;
+}
+
+void Backend::grant(User &user, const Json &plan)
+{
+    const qint64 days = plan.value("days", 30);
+    const qint64 base = user.account.value("active", false) ? user.account.value("seconds_left", qint64(0)) : 0;
+    const qint64 seconds = base + days * 86400;
+    user.account["active"] = true;
+    user.account["is_trial"] = false;
+    user.account["plan_type"] = plan.value("plan_type", std::string("unlimited"));
+    user.account["seconds_left"] = seconds;
+    user.account["days_left"] = seconds / 86400;
+    user.account["expire_at"] = now() + seconds;
+    user.account["max_devices"] = plan.value("devices", 1);
+    Json usage = Json::object();
+    usage["used"] = 0;
+    usage["limit"] = plan.contains("gb") ? qint64(plan["gb"].get<double>() * 1073741824.0) : 0;
+    usage["limited"] = false;
+    user.account["usage"] = usage;
+}
+
+void Backend::settle(Payment &payment)
+{
+    Json &p = payment.object;
+    if (p.value("status", std::string()) == "review" && payment.reviewAt > 0 && now() >= payment.reviewAt) {
+        p["status"] = "paid";
+        auto user = users_.find(payment.username);
+        if (user != users_.end())
+            grant(*user, payment.plan);
+    }
+}
+
+void Backend::deliverReplies(const QString &username)
+{
+    for (auto it = pendingReplies_.begin(); it != pendingReplies_.end();) {
+        if (it->username == username && it->object.value("at", qint64(0)) <= now()) {
+            it->object["id"] = nextMessageId_++;
+            messages_.append(*it);
+            auto user = users_.find(username);
+            if (user != users_.end())
+                ++user->supportUnread;
+            it = pendingReplies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Json Backend::referralFor(const User &user) const
+{
+    qint64 invited = 0;
+    for (const User &u : users_)
+        if (u.account.value("referred_by", std::string()) == user.referralCode.toStdString())
+            ++invited;
+    Json out = Json::object();
+    out["code"] = ss(user.referralCode);
+    const std::string link = "https:/" "/t.me/Qelmar_bot?start=ref_" + ss(user.referralCode);
+    out["link"] = link;
+    out["share_text"] = "با زورویک بدون قطعی وصل شو! با کد من ثبت‌نام کن: " + link;
+    out["invited"] = invited;
+    out["purchased"] = 0;
+    out["earned_days"] = 0;
+    out["days"] = appConfig_.contains("referral") ? appConfig_["referral"].value("days", 3) : 3;
+    out["can_apply"] = !user.account.contains("referred_by");
+    return out;
+}
+
+Json Backend::campaignsFor(const User &user) const
+{
+    const qint64 t = now();
+    Json items = Json::array();
+    Json invite = Json::object();
+    invite["kind"] = "referral";
+    invite["title"] = "سه دوست، یک ماه هدیه";
+    invite["rule_text"] = "سه دوست را دعوت کنید تا اشتراک بخرند";
+    invite["reward_text"] = "۳۰ روز اشتراک رایگان";
+    invite["body"] = "هر دوستی که با کد شما ثبت‌نام کند و اشتراک بخرد، یک قدم شما را به جایزه نزدیک می‌کند.";
+    invite["end_at"] = t + 86400 * 5 + 3600 * 3;
+    invite["slots_left"] = 12;
+    invite["need"] = 3;
+    invite["progress"] = 1;
+    invite["reward_days"] = 30;
+    items.push_back(invite);
+    Json offer = Json::object();
+    offer["kind"] = "purchase";
+    offer["title"] = "خرید سه‌ماهه، ۲۰ گیگ هدیه";
+    offer["rule_text"] = "هر اشتراک سه‌ماهه بخرید";
+    offer["reward_text"] = "۲۰ گیگ حجم اضافه";
+    offer["end_at"] = t + 86400 * 2;
+    offer["slots_left"] = 40;
+    offer["reward_gb"] = 20;
+    items.push_back(offer);
+    Json ended = Json::object();
+    ended["kind"] = "referral";
+    ended["title"] = "جشنواره پاییز";
+    ended["reward_text"] = "۷ روز اشتراک";
+    ended["sold_out"] = true;
+    ended["need"] = 1;
+    ended["reward_days"] = 7;
+    items.push_back(ended);
+    Json won = Json::array({Json{{"title", "جشنواره تابستان"}, {"at", t - 86400 * 40}, {"days", 7}, {"gb", 0}}});
+    Json out = Json::object();
+    out["now"] = t;
+    out["items"] = items;
+    out["won"] = won;
+    out["referral"] = referralFor(user);
+    return out;
+}
+
+HttpServer::Response Backend::payPage(const QByteArray &path)
+{
+    const qint64 id = path.mid(5).toLongLong();
+    for (Payment &payment : payments_) {
+        if (payment.object["id"] == id && payment.object["status"] == "awaiting_payment") {
+            payment.object["status"] = "paid";
+            auto user = users_.find(payment.username);
+            if (user != users_.end())
+                grant(*user, payment.plan);
+            return HttpServer::Response{HttpServer::Action::Respond, 200,
+                                        QStringLiteral("<html dir=\"rtl\"><body><h1>پرداخت انجام شد</h1>"
+                                                       "<p>به برنامه برگردید.</p></body></html>").toUtf8(),
+                                        "text/html; charset=utf-8"};
+        }
+    }
+    return HttpServer::Response{HttpServer::Action::Respond, 404, "<html><body>no such payment</body></html>",
+                                "text/html"};
+}
+
+std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request &request, User &user,
+                                                       const QByteArray &path, const Json &body)
+{
+    const bool post = request.method == "POST";
+
+    if (!post && path == "/v1/plans") {
+        if (!shopEnabled_)
+            return fail(403, "disabled", QStringLiteral("خرید از برنامه فعلاً بسته است. از ربات تلگرام خرید کنید."));
+        return ok(plansFor(user));
+    }
+    if (path == "/v1/payments") {
+        if (!post) {
+            Json list = Json::array();
+            for (Payment &payment : payments_)
+                if (payment.username == user.username) {
+                    settle(payment);
+                    list.push_back(payment.object);
+                }
+            return ok(Json{{"payments", list}});
+        }
+        if (!shopEnabled_)
+            return fail(403, "disabled", QStringLiteral("خرید از برنامه فعلاً بسته است."));
+        const std::optional<Json> plan = findPlan(text(body, "plan_id"));
+        const QString method = text(body, "method");
+        if (!plan)
+            return fail(400, "bad_plan", QStringLiteral("این طرح پیدا نشد."));
+        if (method != QLatin1String("card") && method != QLatin1String("bitlancer"))
+            return fail(400, "bad_method", QStringLiteral("این روش پرداخت در دسترس نیست."));
+        Payment payment;
+        payment.username = user.username;
+        payment.plan = *plan;
+        Json &p = payment.object;
+        const qint64 id = nextPaymentId_++;
+        p["id"] = id;
+        p["status"] = method == QLatin1String("card") ? "awaiting_receipt" : "awaiting_payment";
+        p["method"] = ss(method);
+        p["plan_type"] = plan->value("plan_type", std::string("unlimited"));
+        if (plan->contains("gb"))
+            p["gb"] = (*plan)["gb"];
+        p["days"] = plan->value("days", 30);
+        p["devices"] = plan->value("devices", 1);
+        // Card transfers are matched by their exact amount.
+        p["amount"] = plan->value("price", qint64(0)) + (method == QLatin1String("card") ? 100 + id % 900 : 0);
+        if (method == QLatin1String("card")) {
+            p["card_number"] = "6037997512345678";
+            p["card_owner"] = "شرکت زورویک";
+        } else {
+            p["pay_url"] = ss(apiOrigin_) + "/pay/" + std::to_string(id);
+        }
+        payments_.append(payment);
+        return ok(Json{{"payment", p}});
+    }
+    if (path.startsWith("/v1/payments/")) {
+        const QList<QByteArray> parts = tail(path, "/v1/payments/");
+        const qint64 id = parts.value(0).toLongLong();
+        for (Payment &payment : payments_) {
+            if (payment.object["id"] != id || payment.username != user.username)
+                continue;
+            settle(payment);
+            const QByteArray action = parts.value(1);
+            if (!post && action.isEmpty())
+                return ok(Json{{"payment", payment.object}, {"account", accountOf(user)}});
+            if (post && action == "cancel") {
+                if (isOpen(payment.object)) {
+                    payment.object["status"] = "cancelled";
+                    payment.object["status_text"] = "لغو شد";
+                }
+                return ok();
+            }
+            if (post && action == "paid") {
+                if (payment.object["status"] == "awaiting_receipt") {
+                    payment.object["claimed"] = true;
+                    payment.object["status"] = "review";
+                    payment.reviewAt = now() + reviewSeconds_;
+                }
+                return ok(Json{{"payment", payment.object}});
+            }
+        }
+        return fail(404, "not_found", QStringLiteral("سفارش پیدا نشد."));
+    }
+    if (!post && path == "/v1/campaigns")
+        return ok(campaignsFor(user));
+    if (!post && path == "/v1/referral")
+        return ok(referralFor(user));
+    if (post && path == "/v1/referral/apply") {
+        const QString code = text(body, "code").trimmed();
+        if (user.account.contains("referred_by"))
+            return fail(400, "already", QStringLiteral("کد معرف قبلاً ثبت شده است."));
+        for (const User &other : users_)
+            if (other.referralCode == code && other.username != user.username) {
+                user.account["referred_by"] = ss(code);
+                Json out = referralFor(user);
+                out["message"] = "کد معرف ثبت شد.";
+                return ok(out);
+            }
+        return fail(400, "bad_referrer", QStringLiteral("کد معرف پیدا نشد."));
+    }
+    if (path == "/v1/support") {
+        deliverReplies(user.username);
+        if (!post) {
+            const qint64 after = QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("after")).toLongLong();
+            Json list = Json::array();
+            for (const Message &m : std::as_const(messages_))
+                if (m.username == user.username && m.object["id"].get<qint64>() > after)
+                    list.push_back(m.object);
+            return ok(Json{{"messages", list}});
+        }
+        const QString textBody = text(body, "text").trimmed();
+        const QByteArray image = QByteArray::fromBase64(text(body, "image").toLatin1());
+        if (textBody.isEmpty() && image.isEmpty())
+            return fail(400, "empty", QStringLiteral("پیام خالی است."));
+        Message m;
+        m.username = user.username;
+        m.image = image;
+        m.object = Json::object();
+        m.object["id"] = nextMessageId_++;
+        m.object["from"] = "user";
+        m.object["text"] = ss(textBody);
+        if (!image.isEmpty())
+            m.object["image"] = true;
+        m.object["at"] = now();
+        messages_.append(m);
+        Message answer;
+        answer.username = user.username;
+        answer.object = Json::object();
+        answer.object["from"] = "support";
+        answer.object["text"] = image.isEmpty() ? "پیام شما رسید؛ همکاران ما به‌زودی پاسخ می‌دهند."
+                                                : "تصویر را دریافت کردیم، بررسی می‌کنیم.";
+        answer.object["at"] = now() + replySeconds_;
+        pendingReplies_.append(answer);
+        return ok(Json{{"message", m.object}});
+    }
+    if (!post && path.startsWith("/v1/support/image/")) {
+        const qint64 id = path.mid(int(strlen("/v1/support/image/"))).toLongLong();
+        for (const Message &m : std::as_const(messages_))
+            if (m.username == user.username && m.object["id"] == id && !m.image.isEmpty())
+                return HttpServer::Response{HttpServer::Action::Respond, 200, m.image, "application/octet-stream"};
+        return fail(404, "not_found", QStringLiteral("تصویر پیدا نشد."));
+    }
+    if (!post && path == "/v1/support/unread") {
+        deliverReplies(user.username);
+        return ok(Json{{"unread", user.supportUnread}});
+    }
+    return std::nullopt;
+}
+
+std::optional<HttpServer::Response> Backend::controlShop(const QByteArray &path, const Json &body)
+{
+    if (path == "/control/shop") {
+        shopEnabled_ = body.value("enabled", true);
+        if (body.contains("methods"))
+            planCatalogue_["methods"] = body["methods"];
+        return reply(200, Json{{"enabled", shopEnabled_}});
+    }
+    if (path == "/control/payment") {
+        // {"id": 1001, "status": "paid" | "rejected" | ..., "reject_reason": "..."}
+        for (Payment &payment : payments_) {
+            if (payment.object["id"] != body.value("id", qint64(0)))
+                continue;
+            const std::string status = body.value("status", std::string());
+            payment.object["status"] = status;
+            for (const char *key : {"reject_reason", "status_text"})
+                if (body.contains(key))
+                    payment.object[key] = body[key];
+            if (status == "paid") {
+                auto user = users_.find(payment.username);
+                if (user != users_.end())
+                    grant(*user, payment.plan);
+            }
+            return reply(200, payment.object);
+        }
+        return reply(404, Json{{"error", "no such payment"}});
+    }
+    if (path == "/control/payments") {
+        Json list = Json::array();
+        for (const Payment &payment : std::as_const(payments_))
+            list.push_back(payment.object);
+        return reply(200, list);
+    }
+    if (path == "/control/support-reply") {
+        // {"username": "demo", "text": "..."}: a reply from support, now.
+        Message m;
+        m.username = QString::fromStdString(body.value("username", std::string("demo")));
+        m.object = Json::object();
+        m.object["id"] = nextMessageId_++;
+        m.object["from"] = "support";
+        m.object["text"] = body.value("text", std::string("پاسخ پشتیبانی"));
+        m.object["at"] = now();
+        messages_.append(m);
+        auto user = users_.find(m.username);
+        if (user != users_.end())
+            ++user->supportUnread;
+        return reply(200, m.object);
+    }
+    if (path == "/control/timing") {
+        // {"review_seconds": 5, "reply_seconds": 3}
+        reviewSeconds_ = body.value("review_seconds", reviewSeconds_);
+        replySeconds_ = body.value("reply_seconds", replySeconds_);
+        return reply(200, Json{{"review_seconds", reviewSeconds_}, {"reply_seconds", replySeconds_}});
+    }
+    return std::nullopt;
+}
+
+} // namespace devserver
