@@ -102,6 +102,7 @@ private:
     Json plansFor(const User &user) const;
     std::optional<Json> findPlan(const QString &id) const;
     void settle(Payment &payment);
+    void markPaid(Payment &payment);
     void grant(User &user, const Json &plan);
     void deliverReplies(const QString &username);
     Json campaignsFor(const User &user) const;

@@ -137,12 +137,16 @@ void Backend::grant(User &user, const Json &plan)
 void Backend::settle(Payment &payment)
 {
     Json &p = payment.object;
-    if (p.value("status", std::string()) == "review" && payment.reviewAt > 0 && now() >= payment.reviewAt) {
-        p["status"] = "paid";
-        auto user = users_.find(payment.username);
-        if (user != users_.end())
-            grant(*user, payment.plan);
-    }
+    if (p.value("status", std::string()) == "review" && payment.reviewAt > 0 && now() >= payment.reviewAt)
+        markPaid(payment);
+}
+
+void Backend::markPaid(Payment &payment)
+{
+    payment.object["status"] = "paid";
+    auto user = users_.find(payment.username);
+    if (user != users_.end())
+        grant(*user, payment.plan);
 }
 
 void Backend::deliverReplies(const QString &username)
@@ -227,10 +231,7 @@ HttpServer::Response Backend::payPage(const QByteArray &path)
     const qint64 id = path.mid(5).toLongLong();
     for (Payment &payment : payments_) {
         if (payment.object["id"] == id && payment.object["status"] == "awaiting_payment") {
-            payment.object["status"] = "paid";
-            auto user = users_.find(payment.username);
-            if (user != users_.end())
-                grant(*user, payment.plan);
+            markPaid(payment);
             return HttpServer::Response{HttpServer::Action::Respond, 200,
                                         QStringLiteral("<html dir=\"rtl\"><body><h1>پرداخت انجام شد</h1>"
                                                        "<p>به برنامه برگردید.</p></body></html>").toUtf8(),
@@ -405,11 +406,8 @@ std::optional<HttpServer::Response> Backend::controlShop(const QByteArray &path,
             for (const char *key : {"reject_reason", "status_text"})
                 if (body.contains(key))
                     payment.object[key] = body[key];
-            if (status == "paid") {
-                auto user = users_.find(payment.username);
-                if (user != users_.end())
-                    grant(*user, payment.plan);
-            }
+            if (status == "paid")
+                markPaid(payment);
             return reply(200, payment.object);
         }
         return reply(404, Json{{"error", "no such payment"}});

@@ -89,13 +89,7 @@ QString Tunnels::coreLog() const
 
 bool Tunnels::startCore()
 {
-    if (core_) {
-        core_->terminate();
-        if (!core_->waitForFinished(3000))
-            core_->kill();
-        core_->waitForFinished(3000);
-        core_.reset();
-    }
+    stop();
     core_ = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), stateDir_);
