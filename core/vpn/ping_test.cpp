@@ -1,0 +1,259 @@
+#include "vpn/ping_test.h"
+
+#include "common/build_settings.h"
+#include "common/dev_overrides.h"
+#include "vpn/tunnel_settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/types.h>
+#include <sys/wait.h>
+#endif
+
+namespace zorvik {
+
+bool killProcess(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool ok = TerminateProcess(process, 1) != 0;
+    CloseHandle(process);
+    return ok;
+#else
+    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+#endif
+}
+
+bool processAlive(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    DWORD code = 0;
+    const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return alive;
+#else
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    // A zombie is not alive.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        if (close > 0 && text.size() > close + 2 && text.at(close + 2) == 'Z')
+            return false;
+    }
+    return true;
+#endif
+}
+
+PingTest::PingTest(QObject *parent)
+    : QObject(parent)
+    , checkHosts(TunnelSettings::current().checkHosts)
+{
+}
+
+PingTest::~PingTest()
+{
+    stopPingTest();
+}
+
+std::optional<QString> PingTest::xrayPath()
+{
+    QString path = devOverride("ZORVIK_XRAY").value_or(QString());
+    if (path.isEmpty()) {
+#ifdef Q_OS_WIN
+        path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("xray/xray.exe"));
+#else
+        path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("xray/xray"));
+#endif
+    }
+    const QFileInfo file(path);
+    if (!file.exists() || !file.isFile())
+        return std::nullopt;
+    return file.absoluteFilePath();
+}
+
+QString PingTest::uuid()
+{
+    quint8 bytes[16];
+    for (quint8 &b : bytes)
+        b = quint8(QRandomGenerator::system()->bounded(256));
+    bytes[6] = (bytes[6] & 0x0F) | 0x40;
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;
+    QString out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out.append(u'-');
+        out.append(QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')));
+    }
+    return out;
+}
+
+Json PingTest::buildPingConfig(const Json &entries, const QList<quint16> &ports)
+{
+    Json inbounds = Json::array();
+    Json outbounds = Json::array();
+    Json rules = Json::array();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string n = std::to_string(i);
+        Json inbound = Json::object();
+        inbound["tag"] = "t" + n;
+        inbound["listen"] = "127.0.0.1";
+        inbound["port"] = ports.value(qsizetype(i));
+        inbound["protocol"] = "socks";
+        inbound["settings"] = Json{{"auth", "noauth"}};
+        inbounds.push_back(inbound);
+
+        const Json *outbound = json::member(entries[i], "outbound");
+        if (!outbound || !outbound->is_object())
+            throw std::invalid_argument("an entry without an outbound object");
+        Json copy = *outbound;
+        copy["tag"] = "o" + n;
+        outbounds.push_back(copy);
+
+        Json rule = Json::object();
+        rule["type"] = "field";
+        rule["inboundTag"] = Json::array({"t" + n});
+        rule["outboundTag"] = "o" + n;
+        rules.push_back(rule);
+    }
+    outbounds.push_back(Json{{"tag", "direct"}, {"protocol", "freedom"}});
+    Json config = Json::object();
+    config["log"] = Json{{"loglevel", "none"}};
+    config["inbounds"] = inbounds;
+    config["outbounds"] = outbounds;
+    config["routing"] = Json{{"rules", rules}};
+    return config;
+}
+
+void PingTest::stopPingTest()
+{
+    if (!pid_)
+        return;
+    const qint64 pid = *pid_;
+    pid_.reset();
+    killProcess(pid);
+}
+
+QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, std::function<bool()> canRun)
+{
+    // 1-2.
+    stopPingTest();
+    const std::optional<QString> xray = xrayPath();
+    if (!xray || !entries.is_array() || entries.empty() || (canRun && !canRun()))
+        co_return false;
+
+    // 3. Ports: bound, recorded, released for the core to take.
+    QList<quint16> ports;
+    {
+        std::vector<std::unique_ptr<QTcpServer>> held;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            auto server = std::make_unique<QTcpServer>();
+            if (!server->listen(QHostAddress(QHostAddress::LocalHost), 0))
+                co_return false;
+            ports.append(server->serverPort());
+            held.push_back(std::move(server));
+        }
+    }
+
+    // 4. The configuration, readable by the owner only: it holds the
+    // servers' credentials.
+    const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("zv-ping-%1.json").arg(uuid()));
+    lastFile_ = file;
+    {
+        const QByteArray text = json::dump(buildPingConfig(entries, ports)); // throws for a bad entry
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            || out.write(text) != text.size()) {
+            out.close();
+            QFile::remove(file);
+            co_return false;
+        }
+    }
+    auto cleanup = [this, file] {
+        stopPingTest();
+        QFile::remove(file);
+    };
+
+    // 5. Detached, so that it is ours only through its id.
+    qint64 pid = 0;
+    if (!QProcess::startDetached(*xray, {QStringLiteral("run"), QStringLiteral("-config"), file},
+                                 QFileInfo(*xray).absolutePath(), &pid)
+        || pid <= 0) {
+        cleanup();
+        co_return false;
+    }
+    pid_ = pid;
+    const qint64 testId = pid;
+    auto current = [this, testId] { return pid_ == testId; };
+
+    // 6. Readiness.
+    bool ready = false;
+    for (int attempt = 0; attempt < 50 && current() && !ready; ++attempt) {
+        const int ms = co_await probes::tcpPing(QStringLiteral("127.0.0.1"), ports.first(),
+                                                [] { probes::Limits l; l.tcpConnect = std::chrono::milliseconds(300); return l; }());
+        ready = ms > 0;
+        if (!ready)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    }
+    if (!ready) {
+        if (current())
+            cleanup();
+        else
+            QFile::remove(file);
+        co_return false;
+    }
+
+    // 7. Every entry at once.
+    int pending = int(entries.size());
+    auto done = std::make_shared<QTimer>();
+    done->setSingleShot(true);
+    const QStringList hosts = checkHosts;
+    const probes::Limits probeLimits = limits;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const QString id = json::textForm(json::member(entries[i], "id"));
+        const quint16 port = ports[qsizetype(i)];
+        [](quint16 port, QString id, QStringList hosts, probes::Limits limits, std::function<bool()> current,
+           ResultHandler onResult, int *pending, std::shared_ptr<QTimer> done) -> QCoro::Task<void> {
+            int result = co_await probes::socksProbe(port, hosts.value(0), limits);
+            if (result < 1 && current() && hosts.size() > 1)
+                result = co_await probes::socksProbe(port, hosts.value(1), limits);
+            if (current() && onResult)
+                onResult(id, result < 1 ? -2 : result);
+            if (--*pending == 0)
+                done->start(0);
+        }(port, id, hosts, probeLimits, current, onResult, &pending, done);
+    }
+    if (pending > 0)
+        co_await qCoro(done.get(), &QTimer::timeout);
+
+    // 8.
+    if (current())
+        stopPingTest();
+    QFile::remove(file);
+    co_return true;
+}
+
+} // namespace zorvik

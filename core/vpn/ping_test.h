@@ -1,0 +1,61 @@
+#pragma once
+
+#include "common/json.h"
+#include "vpn/probes.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace zorvik {
+
+// The servers sheet's latency test: one separate core process with a SOCKS
+// port per server, each routed to that server's outbound, probed all at
+// once.
+class PingTest : public QObject {
+    Q_OBJECT
+public:
+    using ResultHandler = std::function<void(const QString &id, int value)>;
+
+    explicit PingTest(QObject *parent = nullptr);
+    ~PingTest() override;
+
+    // True when the test ran to its end; false when it could not start.
+    // onResult gets milliseconds (at least 1) or -2 for each entry while the
+    // test is current. canRun is asked when the test is about to start (the
+    // controller passes "am I disconnected").
+    QCoro::Task<bool> pingServers(Json entries, ResultHandler onResult, std::function<bool()> canRun = {});
+    void stopPingTest();
+    bool running() const { return pid_.has_value(); }
+    std::optional<qint64> pid() const { return pid_; }
+
+    // The core executable beside the program, or the development override.
+    static std::optional<QString> xrayPath();
+    // An RFC 4122 version-4 UUID from a secure random source.
+    static QString uuid();
+    static bool otherVpnActive() { return false; }
+    // The test configuration for entries and their ports.
+    static Json buildPingConfig(const Json &entries, const QList<quint16> &ports);
+
+    // Tests shorten the probe limits and point the check hosts elsewhere.
+    probes::Limits limits;
+    QStringList checkHosts;
+    // Where the configuration file went (kept for tests; empty when none).
+    QString lastConfigFile() const { return lastFile_; }
+
+private:
+    std::optional<qint64> pid_;
+    QString lastFile_;
+};
+
+// Ends a process by id (SIGKILL / TerminateProcess); false when it was not
+// there. Never by name.
+bool killProcess(qint64 pid);
+bool processAlive(qint64 pid);
+
+} // namespace zorvik

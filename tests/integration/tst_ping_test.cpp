@@ -1,0 +1,164 @@
+// The latency test with the real core against the development backend's
+// demo servers.
+#include "geoip.h"
+#include "support/devserver_fixture.h"
+#include "support/state_fixture.h"
+#include "vpn/ping_test.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace zorvik;
+
+class TestPingTest : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+    Json entries_;
+
+    QStringList tempConfigs() const
+    {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("zv-ping-*.json")}, QDir::Files);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(server_.start(true));
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        qputenv("V2RAY_LOCATION_ASSET", server_.assets().toUtf8());
+        StateFixture f;
+        f.start({server_.api()}, server_.caFile());
+        QVERIFY(runVoid(f.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
+        const auto answer = runTask(f.state->api().post(QStringLiteral("/v1/test-configs")));
+        QVERIFY(answer.value);
+        entries_ = (*answer.value)["servers"];
+        QVERIFY(entries_.size() >= 10);
+    }
+
+    void configurationShape()
+    {
+        Json ten = Json::array();
+        QList<quint16> ports;
+        for (int i = 0; i < 10; ++i) {
+            Json entry = entries_[size_t(i)];
+            ten.push_back(entry);
+            ports << quint16(30000 + i);
+        }
+        ten[3]["outbound"]["tag"] = "its-own";
+        const Json config = PingTest::buildPingConfig(ten, ports);
+        QStringList keys;
+        for (auto it = config.begin(); it != config.end(); ++it)
+            keys << qs(it.key());
+        QCOMPARE(keys, (QStringList{"log", "inbounds", "outbounds", "routing"}));
+        QCOMPARE(config["log"]["loglevel"], "none");
+        QCOMPARE(config["inbounds"].size(), size_t(10));
+        QCOMPARE(config["outbounds"].size(), size_t(11));
+        QCOMPARE(config["routing"]["rules"].size(), size_t(10));
+        for (int i = 0; i < 10; ++i) {
+            const std::string n = std::to_string(i);
+            QCOMPARE(config["inbounds"][size_t(i)]["tag"], "t" + n);
+            QCOMPARE(config["inbounds"][size_t(i)]["port"], 30000 + i);
+            QCOMPARE(config["inbounds"][size_t(i)]["settings"], Json({{"auth", "noauth"}}));
+            QCOMPARE(config["outbounds"][size_t(i)]["tag"], "o" + n);
+            QCOMPARE(config["routing"]["rules"][size_t(i)]["inboundTag"], Json::array({"t" + n}));
+            QCOMPARE(config["routing"]["rules"][size_t(i)]["outboundTag"], "o" + n);
+        }
+        QCOMPARE(config["outbounds"][10], Json({{"tag", "direct"}, {"protocol", "freedom"}}));
+        // The server's members keep their order, its own tag replaced in place.
+        QCOMPARE(config["outbounds"][3].begin().key(), std::string("protocol"));
+
+        // The real core accepts it.
+        QProcess core;
+        core.setProcessChannelMode(QProcess::MergedChannels);
+        core.start(DevserverFixture::xray(), {"run", "-test", "-config", "stdin:"});
+        QVERIFY(core.waitForStarted(5000));
+        core.write(QByteArray::fromStdString(config.dump()));
+        core.closeWriteChannel();
+        QVERIFY(core.waitForFinished(20000));
+        QVERIFY2(core.exitCode() == 0, core.readAll().constData());
+
+        Json bad = Json::array({Json{{"id", "x"}}});
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, PingTest::buildPingConfig(bad, {1}));
+    }
+
+    void uuidIsVersionFour()
+    {
+        const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 200; ++i) {
+            const QString id = PingTest::uuid();
+            QVERIFY2(v4.match(id).hasMatch(), qPrintable(id));
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 200);
+        QVERIFY(!PingTest::otherVpnActive());
+    }
+
+    void measuresEveryServer()
+    {
+        PingTest test;
+        test.checkHosts = server_.checkHosts();
+        test.limits.socksWait = std::chrono::milliseconds(2500);
+        QHash<QString, int> results;
+        const QStringList before = tempConfigs();
+        const bool ran = QCoro::waitFor(test.pingServers(entries_, [&](const QString &id, int value) {
+            results.insert(id, value);
+        }));
+        QVERIFY(ran);
+        QCOMPARE(results.size(), int(entries_.size()));
+        QVERIFY2(results.value("de-1") >= 1, qPrintable(QString::number(results.value("de-1"))));
+        QVERIFY(results.value("de-2") >= 1);
+        QVERIFY(results.value("f2") >= 1);
+        QCOMPARE(results.value("nl-2"), -2); // refuses connections
+        QCOMPARE(results.value("se-1"), -2); // never answers
+        // Nothing left behind: no process, no file.
+        QVERIFY(!test.running());
+        QVERIFY(!QFileInfo::exists(test.lastConfigFile()));
+        QCOMPARE(tempConfigs(), before);
+    }
+
+    void stoppedTestReportsNothingMore()
+    {
+        PingTest test;
+        test.checkHosts = server_.checkHosts();
+        test.limits.socksWait = std::chrono::milliseconds(2500);
+        int reported = 0;
+        qint64 pid = 0;
+        // Stop as soon as the core is up and probing.
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (test.running() && pid == 0) {
+                pid = *test.pid();
+                test.stopPingTest();
+            }
+        });
+        watcher.start(1);
+        const bool ran = QCoro::waitFor(test.pingServers(entries_, [&](const QString &, int) { ++reported; }));
+        Q_UNUSED(ran);
+        QVERIFY(pid > 0);
+        QCOMPARE(reported, 0);
+        QTRY_VERIFY(!processAlive(pid));
+        QVERIFY(!QFileInfo::exists(test.lastConfigFile()));
+    }
+
+    void cannotStart()
+    {
+        PingTest test;
+        QVERIFY(!QCoro::waitFor(test.pingServers(Json::array(), {}))); // nothing to test
+        QVERIFY(!QCoro::waitFor(test.pingServers(entries_, {}, [] { return false; }))); // connected meanwhile
+        qputenv("ZORVIK_XRAY", "/nonexistent/xray");
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!QCoro::waitFor(test.pingServers(entries_, {})));
+        QVERIFY(clock.elapsed() < 500);
+        QVERIFY(!PingTest::xrayPath());
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        QCOMPARE(PingTest::xrayPath(), QFileInfo(DevserverFixture::xray()).absoluteFilePath());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPingTest)
+#include "tst_ping_test.moc"
