@@ -4,6 +4,9 @@
 
 #include "win_platform.h"
 #include "zorvik_platform/platform.h"
+#include "zorvik_platform/win_proxy.h"
+
+#include <winsock2.h>
 
 #include <chrono>
 #include <cstdio>
@@ -237,6 +240,122 @@ TEST_CASE("device information: computer name and the SQMClient machine id")
     CHECK(machineId() == std::string("{6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB}"));
     REQUIRE(run(std::wstring(L"reg.exe delete ") + key + L" /v MachineId /f") == 0);
     CHECK(machineId() == std::nullopt);
+}
+
+namespace {
+
+const wchar_t *kInternet = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+const wchar_t *kInternetSub = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+void setProxy(std::optional<DWORD> enable, std::optional<std::wstring> server)
+{
+    if (enable)
+        REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyEnable /t REG_DWORD /d "
+                    + std::to_wstring(*enable) + L" /f") == 0);
+    if (server)
+        REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyServer /t REG_SZ /d \"" + *server
+                    + L"\" /f") == 0);
+}
+
+std::optional<DWORD> proxyEnable()
+{
+    return readDword(HKEY_CURRENT_USER, kInternetSub, L"ProxyEnable");
+}
+
+std::optional<std::wstring> proxyValue(const wchar_t *name)
+{
+    return readString(HKEY_CURRENT_USER, kInternetSub, name);
+}
+
+// A listener on the core's HTTP port for the duration of a test.
+struct Listener {
+    SOCKET s = INVALID_SOCKET;
+    explicit Listener(unsigned short port)
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || listen(s, 4) != 0) {
+            closesocket(s);
+            s = INVALID_SOCKET;
+        }
+    }
+    ~Listener()
+    {
+        if (s != INVALID_SOCKET)
+            closesocket(s);
+        WSACleanup();
+    }
+};
+
+} // namespace
+
+TEST_CASE("system proxy: recover leaves a user's own proxy alone")
+{
+    setProxy(1, std::wstring(L"proxy.corp.example:3128"));
+    winproxy::recover();
+    CHECK(proxyEnable() == 1u);
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"proxy.corp.example:3128"));
+    CHECK(!winproxy::switchOff());
+    CHECK(proxyEnable() == 1u);
+}
+
+TEST_CASE("system proxy: recover does nothing while our setting is off")
+{
+    setProxy(0, std::wstring(L"127.0.0.1:10808"));
+    winproxy::recover();
+    CHECK(proxyEnable() == 0u);
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"127.0.0.1:10808"));
+}
+
+TEST_CASE("system proxy: recover switches off our leftover and keeps the rest")
+{
+    setProxy(1, std::wstring(L"127.0.0.1:10808"));
+    REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyOverride /t REG_SZ /d \"left;as;is\" /f") == 0);
+    winproxy::recover();
+    CHECK(proxyEnable() == 0u);
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"127.0.0.1:10808"));
+    CHECK(proxyValue(L"ProxyOverride") == std::wstring(L"left;as;is"));
+
+    // The per-protocol form that points at the SOCKS port counts as ours too.
+    setProxy(1, std::wstring(L"socks=localhost:10807"));
+    winproxy::recover();
+    CHECK(proxyEnable() == 0u);
+}
+
+TEST_CASE("system proxy: leftover recognition")
+{
+    CHECK(winproxy::isOurLeftover("    ProxyEnable    REG_DWORD    0x1\r\n    ProxyServer    REG_SZ    127.0.0.1:10808"));
+    CHECK(!winproxy::isOurLeftover("    ProxyEnable    REG_DWORD    0x0\r\n    ProxyServer    REG_SZ    127.0.0.1:10808"));
+    CHECK(!winproxy::isOurLeftover("    proxyenable    REG_DWORD    0x1\r\n    127.0.0.1:10808"));
+    CHECK(!winproxy::isOurLeftover("    ProxyEnable    REG_DWORD    0x1\r\n    ProxyServer    REG_SZ    other:1"));
+}
+
+TEST_CASE("system proxy: useHttp needs the core's port, then writes the three values")
+{
+    setProxy(0, std::wstring(L"before:1"));
+    const auto start = GetTickCount64();
+    CHECK(!winproxy::useHttp()); // nothing listens on 10808
+    CHECK(GetTickCount64() - start < 3500);
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"before:1"));
+    CHECK(proxyEnable() == 0u);
+
+    Listener core(10808);
+    REQUIRE(core.s != INVALID_SOCKET);
+    CHECK(winproxy::httpReady());
+    CHECK(winproxy::useHttp());
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"127.0.0.1:10808"));
+    CHECK(proxyValue(L"ProxyOverride") == toWide(winproxy::kOverride));
+    CHECK(proxyEnable() == 1u);
+
+    // The switch-off after a connection: only ours is switched off.
+    CHECK(winproxy::switchOff());
+    CHECK(proxyEnable() == 0u);
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"127.0.0.1:10808"));
 }
 
 int wmain(int argc, wchar_t **argv)

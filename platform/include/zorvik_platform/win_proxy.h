@@ -1,0 +1,30 @@
+// The Windows per-user proxy setting, pointed at the tunnel core's local
+// HTTP inbound in proxy-only mode. Written with the system's "reg" tool,
+// announced to WinINet. Blocking calls: the client runs them off its UI
+// thread.
+#pragma once
+
+#include <string>
+
+namespace zorvik::platform::winproxy {
+
+inline constexpr const char *kKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+inline constexpr const char *kServer = "127.0.0.1:10808";
+inline constexpr const char *kOverride =
+    "localhost;127.*;10.*;172.16.*;172.17.*;172.18.*;172.19.*;172.20.*;172.21.*;172.22.*;172.23.*;172.24.*;"
+    "172.25.*;172.26.*;172.27.*;172.28.*;172.29.*;172.30.*;172.31.*;192.168.*;<local>";
+
+// A TCP connection to 127.0.0.1:port opens within the limit.
+bool httpReady(unsigned short port = 10808, int timeoutMs = 2000);
+// Points the setting at the core; false (and nothing written) when the
+// port does not answer, or at the first "reg add" that fails.
+bool useHttp();
+// At start-up: switches off a setting this client left pointing at itself.
+void recover();
+// After a connection ends: switches the setting off, but only while it
+// still points at the core, so a user's own proxy is never touched.
+bool switchOff();
+// Whether "reg query" output shows our setting switched on.
+bool isOurLeftover(const std::string &queryOutput);
+
+} // namespace zorvik::platform::winproxy

@@ -1,0 +1,101 @@
+// The system proxy on Linux: GNOME's proxy settings through a real
+// gsettings and dconf on the test session's bus.
+#include "vpn/tunnel_settings.h"
+#include "win_proxy/win_proxy.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace zorvik;
+
+namespace {
+
+QString get(const QString &schema, const QString &key)
+{
+    QProcess p;
+    p.start(QStringLiteral("gsettings"), {QStringLiteral("get"), schema, key});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void set(const QString &schema, const QString &key, const QString &value)
+{
+    QProcess p;
+    p.start(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value});
+    p.waitForFinished(10000);
+    QCOMPARE(p.exitCode(), 0);
+}
+
+const QString kProxy = QStringLiteral("org.gnome.system.proxy");
+const QString kHttp = QStringLiteral("org.gnome.system.proxy.http");
+const QString kHttps = QStringLiteral("org.gnome.system.proxy.https");
+
+} // namespace
+
+class TestWinProxy : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(WinProxy::gnomeAvailable(), "gsettings with the GNOME proxy schema is installed by scripts/setup");
+        // A real, persistent backend: the sandbox's dconf, not memory.
+        QProcess backend;
+        backend.start(QStringLiteral("gsettings"), {QStringLiteral("--version")});
+        QVERIFY(backend.waitForFinished(5000));
+    }
+
+    void useHttpNeedsTheCorePort()
+    {
+        set(kProxy, "mode", "'none'");
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!QCoro::waitFor(WinProxy::useHttp()));
+        QVERIFY(clock.elapsed() < 3500);
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
+    }
+
+    void useHttpThenSwitchOff()
+    {
+        QTcpServer core;
+        QVERIFY(core.listen(QHostAddress::LocalHost, kHttpPort));
+        QVERIFY(QCoro::waitFor(WinProxy::httpReady()));
+        QVERIFY(QCoro::waitFor(WinProxy::useHttp()));
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'manual'"));
+        QCOMPARE(get(kHttp, "host"), QStringLiteral("'127.0.0.1'"));
+        QCOMPARE(get(kHttp, "port"), QStringLiteral("10808"));
+        QCOMPARE(get(kHttps, "host"), QStringLiteral("'127.0.0.1'"));
+        QCOMPARE(get(kHttps, "port"), QStringLiteral("10808"));
+        QCOMPARE(get(kProxy, "ignore-hosts"),
+                 QStringLiteral("['localhost', '127.0.0.0/8', '::1', '10.0.0.0/8', '172.16.0.0/12', '192.168.0.0/16']"));
+        QVERIFY(QCoro::waitFor(WinProxy::switchOff()));
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
+        QCOMPARE(get(kHttp, "host"), QStringLiteral("'127.0.0.1'")); // the rest stays
+    }
+
+    void recoverLeavesAUsersProxyAlone()
+    {
+        set(kHttp, "host", "'proxy.corp.example'");
+        set(kHttp, "port", "3128");
+        set(kProxy, "mode", "'manual'");
+        QCoro::waitFor(WinProxy::recover());
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'manual'"));
+        QVERIFY(!QCoro::waitFor(WinProxy::switchOff()));
+        QCOMPARE(get(kHttp, "host"), QStringLiteral("'proxy.corp.example'"));
+    }
+
+    void recoverSwitchesOffOurLeftover()
+    {
+        set(kHttp, "host", "'127.0.0.1'");
+        set(kHttp, "port", "10808");
+        set(kProxy, "mode", "'manual'");
+        QCoro::waitFor(WinProxy::recover());
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
+        // Already off: nothing to do.
+        QVERIFY(!QCoro::waitFor(WinProxy::switchOff()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWinProxy)
+#include "tst_win_proxy.moc"
