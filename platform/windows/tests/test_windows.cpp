@@ -4,6 +4,7 @@
 
 #include "win_platform.h"
 #include "zorvik_platform/platform.h"
+#include "zorvik_platform/process.h"
 #include "zorvik_platform/win_proxy.h"
 
 #include <winsock2.h>
@@ -358,8 +359,59 @@ TEST_CASE("system proxy: useHttp needs the core's port, then writes the three va
     CHECK(proxyValue(L"ProxyServer") == std::wstring(L"127.0.0.1:10808"));
 }
 
+TEST_CASE("child process: input through a pipe, output to a log file, ended by id")
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    const std::string log = toUtf8(std::wstring(dir) + L"zorvik_child.log");
+
+    // A child that copies its input to its output and ends.
+    const auto echo = spawnWithInput(toUtf8(self), {"--echo-input"}, "", "{\"config\": 1}\n", log);
+    REQUIRE(echo.has_value());
+    int code = -1;
+    for (int i = 0; i < 200 && !processEnded(*echo, &code); ++i)
+        Sleep(25);
+    CHECK(code == 0);
+    std::ifstream in{std::filesystem::path(toWide(log))};
+    std::string line;
+    std::getline(in, line);
+    CHECK(line == "{\"config\": 1}");
+    in.close();
+
+    // A child that keeps running until it is ended by its id.
+    const std::string sleeperLog = log + ".2";
+    const auto sleeper = spawnWithInput(toUtf8(self), {"--sleep"}, "", "", sleeperLog);
+    REQUIRE(sleeper.has_value());
+    CHECK(processRunning(*sleeper));
+    const auto exe = processExecutable(*sleeper);
+    REQUIRE(exe.has_value());
+    CHECK(exe->find("platform_tests.exe") != std::string::npos);
+    CHECK(terminateProcess(*sleeper));
+    for (int i = 0; i < 200 && processRunning(*sleeper); ++i)
+        Sleep(25);
+    CHECK(!processRunning(*sleeper));
+    CHECK(!spawnWithInput("C:\\nowhere\\missing.exe", {}, "", "", log).has_value());
+    DeleteFileW(toWide(log).c_str());
+    DeleteFileW(toWide(sleeperLog).c_str());
+}
+
 int wmain(int argc, wchar_t **argv)
 {
+    if (argc >= 2 && std::wstring_view(argv[1]) == L"--echo-input") {
+        char buffer[4096];
+        DWORD got = 0;
+        HANDLE input = GetStdHandle(STD_INPUT_HANDLE), output = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD written = 0;
+        while (ReadFile(input, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+            WriteFile(output, buffer, got, &written, nullptr);
+        return 0;
+    }
+    if (argc >= 2 && std::wstring_view(argv[1]) == L"--sleep") {
+        Sleep(60000);
+        return 0;
+    }
     // The relaunched copy of the elevation test reports its arguments and ends.
     if (argc >= 2 && std::wstring_view(argv[1]) == L"--no-elevate") {
         std::ofstream out{std::filesystem::path(markerPath())};

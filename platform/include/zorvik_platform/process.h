@@ -1,0 +1,27 @@
+// Child processes that may outlive the program: the tunnel core. Its input
+// goes through a pipe (nothing on disk), its output to a log file, and it is
+// addressed by process id only, never by name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorvik::platform {
+
+// Starts program with arguments; writes input to its standard input and
+// closes it; standard output and error go to logPath (created owner-only,
+// replaced). The process id, or nothing when it could not start.
+std::optional<long long> spawnWithInput(const std::string &program, const std::vector<std::string> &arguments,
+                                        const std::string &workingDirectory, const std::string &input,
+                                        const std::string &logPath);
+
+// For a child of this process: true once it has ended (and is reaped), with
+// its exit code. For any other process: whether it is gone.
+bool processEnded(long long pid, int *exitCode = nullptr);
+bool processRunning(long long pid);
+bool terminateProcess(long long pid);
+// The executable a running process was started from, when it can be read.
+std::optional<std::string> processExecutable(long long pid);
+
+} // namespace zorvik::platform

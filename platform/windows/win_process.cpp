@@ -1,0 +1,118 @@
+#include "zorvik_platform/process.h"
+
+#include "win_platform.h"
+
+namespace zorvik::platform {
+
+namespace {
+std::wstring quoteArgument(const std::wstring &arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
+        return arg;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(backslashes * 2, L'\\');
+    out.push_back(L'"');
+    return out;
+}
+} // namespace
+
+std::optional<long long> spawnWithInput(const std::string &program, const std::vector<std::string> &arguments,
+                                        const std::string &workingDirectory, const std::string &input,
+                                        const std::string &logPath)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return std::nullopt;
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE log = CreateFileW(win::toWide(logPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) {
+        CloseHandle(readEnd);
+        CloseHandle(writeEnd);
+        return std::nullopt;
+    }
+    std::wstring line = quoteArgument(win::toWide(program));
+    for (const std::string &a : arguments)
+        line += L" " + quoteArgument(win::toWide(a));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = readEnd;
+    startup.hStdOutput = log;
+    startup.hStdError = log;
+    PROCESS_INFORMATION process{};
+    const std::wstring dir = win::toWide(workingDirectory);
+    const BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr,
+                                        dir.empty() ? nullptr : dir.c_str(), &startup, &process);
+    CloseHandle(readEnd);
+    CloseHandle(log);
+    if (!created) {
+        CloseHandle(writeEnd);
+        return std::nullopt;
+    }
+    DWORD written = 0;
+    size_t offset = 0;
+    while (offset < input.size()
+           && WriteFile(writeEnd, input.data() + offset, DWORD(input.size() - offset), &written, nullptr) && written > 0)
+        offset += written;
+    CloseHandle(writeEnd);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return (long long)process.dwProcessId;
+}
+
+bool processEnded(long long pid, int *exitCode)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return true;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    if (ended && exitCode)
+        *exitCode = int(code);
+    return ended;
+}
+
+bool processRunning(long long pid)
+{
+    return !processEnded(pid);
+}
+
+bool terminateProcess(long long pid)
+{
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid));
+    if (!process)
+        return false;
+    const bool ok = TerminateProcess(process, 1) != 0;
+    CloseHandle(process);
+    return ok;
+}
+
+std::optional<std::string> processExecutable(long long pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return std::nullopt;
+    wchar_t path[MAX_PATH];
+    DWORD size = MAX_PATH;
+    const BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
+    CloseHandle(process);
+    if (!ok)
+        return std::nullopt;
+    return win::toUtf8(std::wstring_view(path, size));
+}
+
+} // namespace zorvik::platform
