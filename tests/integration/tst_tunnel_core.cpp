@@ -1,0 +1,217 @@
+// The tunnel-core component with the real core: validation, start and
+// CONNECTED, real traffic figures, teardown, and a core that outlives the
+// client and is taken over by the next run.
+#include "support/devserver_fixture.h"
+#include "support/state_fixture.h"
+#include "vpn/config_builder.h"
+#include "vpn/probes.h"
+#include "vpn/tunnel_core.h"
+#include "zorvik_platform/process.h"
+
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace zorvik;
+
+namespace {
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+} // namespace
+
+class TestTunnelCore : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+    Json outbound_;
+    QTemporaryDir data_;
+
+    // The product's configuration on free ports, so tests can run side by side.
+    QString config(quint16 socks, bool restricted = false) const
+    {
+        TunnelSettings settings = TunnelSettings::current();
+        settings.checkHosts = server_.checkHosts();
+        Json c = buildConfigJson(outbound_, ConfigInputs{false, restricted ? std::optional<Json>(Json{{"telegram_only", true}}) : std::nullopt, true}, settings);
+        c["inbounds"][0]["port"] = socks;
+        c["inbounds"][1]["port"] = freePort();
+        return qs(c.dump());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(server_.start(true));
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        qputenv("V2RAY_LOCATION_ASSET", server_.assets().toUtf8());
+        StateFixture f;
+        f.start({server_.api()}, server_.caFile());
+        QVERIFY(runVoid(f.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
+        const auto answer = runTask(f.state->api().post(QStringLiteral("/v1/connect"), Json{{"server_id", "de-1"}}));
+        QVERIFY(answer.value);
+        outbound_ = (*answer.value)["servers"][0]["outbound"];
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("not json") << QByteArray("{nope") << false;
+        QTest::newRow("array") << QByteArray("[]") << false;
+        QTest::newRow("no outbounds") << QByteArray(R"({"inbounds":[]})") << false;
+        QTest::newRow("empty outbounds") << QByteArray(R"({"outbounds":[]})") << false;
+        QTest::newRow("outbound without protocol") << QByteArray(R"({"outbounds":[{"tag":"x"}]})") << false;
+        QTest::newRow("outbound not an object") << QByteArray(R"({"outbounds":["freedom"]})") << false;
+        QTest::newRow("usable") << QByteArray(R"({"outbounds":[{"protocol":"freedom"}]})") << true;
+    }
+    void validation()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, usable);
+        const auto parsed = json::parse(text);
+        QCOMPARE(parsed && TunnelCore::usable(*parsed), usable);
+        if (!usable) {
+            TunnelCore core({});
+            core.setDataDir(data_.path());
+            bool threw = false;
+            try {
+                QCoro::waitFor([&]() -> QCoro::Task<int> {
+                    try {
+                        co_await core.start(QString::fromUtf8(text), true, "r", "b");
+                    } catch (const TunnelCoreError &) {
+                        threw = true;
+                    }
+                    co_return 0;
+                }());
+            } catch (...) {
+            }
+            QVERIFY(threw);
+            QVERIFY(!core.pid());
+        }
+    }
+
+    void pruneAndPrepare()
+    {
+        const Json pruned = TunnelCore::prune(Json::parse(
+            R"({"a":null,"b":{},"c":{"d":{},"e":null},"f":"","g":[],"h":false,"i":0,"j":[{"k":null,"l":1},{}]})"));
+        QCOMPARE(pruned.dump(), std::string(R"({"f":"","g":[],"h":false,"i":0,"j":[{"l":1},{}]})"));
+
+        const Json prepared = TunnelCore::prepare(Json::parse(config(10807, true).toStdString()), 12345);
+        const Json rules = prepared["routing"]["rules"];
+        QCOMPARE(rules[0], Json::parse(R"({"type":"field","inboundTag":["api_in"],"outboundTag":"api"})"));
+        QCOMPARE(rules.back()["outboundTag"], "block");
+        QCOMPARE(prepared["log"]["access"], "none");
+        QCOMPARE(prepared["api"]["services"], Json::array({"StatsService"}));
+        QCOMPARE(prepared["policy"]["system"]["statsOutboundDownlink"], true);
+        QCOMPARE(prepared["inbounds"].back()["protocol"], "dokodemo-door");
+        QCOMPARE(prepared["inbounds"].back()["port"], 12345);
+        // The empty settings of direct and block are gone.
+        QVERIFY(!prepared["outbounds"][1].contains("settings"));
+    }
+
+    void connectsCountsAndStops()
+    {
+        QList<CoreStatus> events;
+        TunnelCore core([&](const CoreStatus &s) { events << s; });
+        core.setDataDir(data_.path());
+        core.setStatsInterval(std::chrono::milliseconds(300));
+        QCoro::waitFor(core.initialise());
+        QVERIFY(events.isEmpty());
+        QVERIFY(!QCoro::waitFor(core.requestPermission()));
+
+        const quint16 socks = freePort();
+        QCoro::waitFor(core.start(config(socks), true, QStringLiteral("Zorvik - de"), QStringLiteral("قطع اتصال")));
+        QVERIFY(core.pid());
+        QCOMPARE(events.first().state, QStringLiteral("CONNECTING"));
+        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty() && events.last().state == QLatin1String("CONNECTED"), 10000);
+        QVERIFY(QFileInfo::exists(core.recordFile()));
+        QCOMPARE(QFileInfo(core.logFile()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+
+        // Real traffic through the tunnel shows in the counters.
+        QNetworkAccessManager nam;
+        nam.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), socks));
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(QStringLiteral("http://download.zorvik.test/bytes?n=2000000")))));
+        QCoro::waitFor(qCoro(reply.get()).waitForFinished(std::chrono::seconds(15)));
+        QCOMPARE(reply->readAll().size(), 2000000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.last().downloadTotal >= 2000000, 5000);
+        bool sawSpeed = false;
+        for (const CoreStatus &s : events)
+            sawSpeed = sawSpeed || s.downloadSpeed > 0;
+        QVERIFY(sawSpeed);
+        QVERIFY(events.last().uploadTotal > 0);
+        QCOMPARE(events.last().state, QStringLiteral("CONNECTED"));
+
+        const qint64 pid = *core.pid();
+        QCoro::waitFor(core.stop());
+        QCOMPARE(events.last().state, QStringLiteral("DISCONNECTED"));
+        QVERIFY(!platform::processRunning(pid));
+        QVERIFY(!QFileInfo::exists(core.recordFile()));
+    }
+
+    void outlivesTheClientAndIsTakenOver()
+    {
+        const quint16 socks = freePort();
+        qint64 pid = 0;
+        {
+            QList<CoreStatus> events;
+            TunnelCore first([&](const CoreStatus &s) { events << s; });
+            first.setDataDir(data_.path());
+            QCoro::waitFor(first.initialise());
+            QCoro::waitFor(first.start(config(socks), true, "r", "b"));
+            QTRY_VERIFY_WITH_TIMEOUT(events.last().state == QLatin1String("CONNECTED"), 10000);
+            pid = *first.pid();
+        } // the client goes away without stopping the core
+        QVERIFY(platform::processRunning(pid));
+        QVERIFY(QCoro::waitFor(probes::socksProbe(socks, server_.checkHosts().first())) > 0);
+
+        QList<CoreStatus> events;
+        TunnelCore next([&](const CoreStatus &s) { events << s; });
+        next.setDataDir(data_.path());
+        QCoro::waitFor(next.initialise());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0].state, QStringLiteral("CONNECTED"));
+        QCOMPARE(next.pid(), pid);
+
+        // Ended from outside: the adopted core's end is noticed.
+        next.setStatsInterval(std::chrono::milliseconds(200));
+        QCoro::waitFor(next.stop());
+        QCOMPARE(events.last().state, QStringLiteral("DISCONNECTED"));
+        QTRY_VERIFY(!platform::processRunning(pid));
+
+        // A record of a core that is gone is dropped without a word.
+        QFile stale(next.recordFile());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(R"({"pid":999999,"executable":"/usr/bin/v2ray","socks_port":1,"api_port":2})");
+        stale.close();
+        QList<CoreStatus> none;
+        TunnelCore third([&](const CoreStatus &s) { none << s; });
+        third.setDataDir(data_.path());
+        QCoro::waitFor(third.initialise());
+        QVERIFY(none.isEmpty());
+        QVERIFY(!QFileInfo::exists(third.recordFile()));
+    }
+
+    void aCoreThatFailsReportsDisconnected()
+    {
+        // Its SOCKS port is taken: the core exits with an error.
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+        QList<CoreStatus> events;
+        TunnelCore core([&](const CoreStatus &s) { events << s; });
+        core.setDataDir(data_.path());
+        QCoro::waitFor(core.initialise());
+        QCoro::waitFor(core.start(config(taken.serverPort()), true, "r", "b"));
+        QTRY_VERIFY_WITH_TIMEOUT(events.last().state == QLatin1String("DISCONNECTED"), 10000);
+        QVERIFY(!core.pid());
+        for (const CoreStatus &s : events)
+            QVERIFY(s.state != QLatin1String("CONNECTED"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTunnelCore)
+#include "tst_tunnel_core.moc"
