@@ -11,11 +11,31 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+// SIGTERM and SIGINT end the event loop, so the proxy core is stopped too.
+int signalPipe[2] = {-1, -1};
+void onSignal(int)
+{
+    const char byte = 1;
+    (void)!write(signalPipe[1], &byte, 1);
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (pipe(signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+    }
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Zorvik VPN development backend"));
     parser.addHelpOption();

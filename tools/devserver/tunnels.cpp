@@ -7,6 +7,9 @@
 #include <QThread>
 #include <QUuid>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace devserver {
 
 namespace {
@@ -91,6 +94,8 @@ bool Tunnels::startCore()
 {
     stop();
     core_ = std::make_unique<QProcess>();
+    // The core goes with the devserver, however the devserver ends.
+    core_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), stateDir_);
     core_->setProcessEnvironment(env);
