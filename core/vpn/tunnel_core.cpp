@@ -365,6 +365,9 @@ QCoro::Task<std::optional<std::pair<qint64, qint64>>> TunnelCore::queryStats()
     request.setRawHeader("Content-Type", "application/grpc");
     request.setRawHeader("TE", "trailers");
     request.setTransferTimeout(2000);
+    // Nothing of this is cached (Qt's HTTP/2 path complains otherwise).
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(grpc_->post(request, frame));
     co_await reply.get();
     const QByteArray body = reply->readAll();

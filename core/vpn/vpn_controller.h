@@ -1,0 +1,183 @@
+#pragma once
+
+#include "api/api_exception.h"
+#include "common/json.h"
+#include "vpn/ping_test.h"
+#include "vpn/probes.h"
+#include "vpn/tunnel_core.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+class AppState;
+
+// Waiting times of the controller; tests shorten them, the defaults are the
+// product's.
+struct VpnTimings {
+    std::chrono::milliseconds ping{30000};
+    std::chrono::milliseconds watchdog{120000};
+    std::chrono::milliseconds watchRetry{5000};
+    std::chrono::milliseconds switchPause{15000};
+    std::chrono::milliseconds startWaitProxy{10000};
+    std::chrono::milliseconds startWaitFull{45000};
+    std::chrono::milliseconds rankConnect{4000};
+    probes::Limits probe;
+};
+
+// The connection controller: session, candidates, core, probes, upkeep and
+// teardown. Public operations never throw; failures end in error,
+// errorCode, errorBody and the disconnected state.
+class VpnController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int state READ stateValue NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    Q_PROPERTY(QString errorCode READ errorCodeText NOTIFY changed)
+    Q_PROPERTY(QString serverName READ serverNameText NOTIFY changed)
+    Q_PROPERTY(QString serverCountry READ serverCountryText NOTIFY changed)
+    Q_PROPERTY(QString tryingName READ tryingNameText NOTIFY changed)
+    Q_PROPERTY(QString notice READ noticeText NOTIFY changed)
+    Q_PROPERTY(bool switching READ switching NOTIFY changed)
+    Q_PROPERTY(int pingMs READ pingValue NOTIFY changed)
+    Q_PROPERTY(bool pinging READ pinging NOTIFY changed)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY changed)
+    Q_PROPERTY(qint64 uploadSpeed READ uploadSpeed NOTIFY changed)
+    Q_PROPERTY(qint64 downloadSpeed READ downloadSpeed NOTIFY changed)
+    Q_PROPERTY(bool restricted READ restricted NOTIFY changed)
+public:
+    enum class VpnState { Disconnected, Connecting, Connected, Disconnecting };
+    Q_ENUM(VpnState)
+
+    explicit VpnController(AppState &state, VpnTimings timings = {}, QObject *parent = nullptr);
+    ~VpnController() override;
+
+    QCoro::Task<void> init();
+    QCoro::Task<void> connect(bool takeover = false);
+    QCoro::Task<void> disconnect();
+    QCoro::Task<void> toggle();
+    QCoro::Task<void> measurePing();
+
+    // The latency test of the servers sheet.
+    QCoro::Task<bool> pingServers(Json entries, PingTest::ResultHandler onResult);
+    void stopPingTest() { pingTest_.stopPingTest(); }
+    static bool otherVpnActive() { return PingTest::otherVpnActive(); }
+    static QCoro::Task<int> tcpPing(QString host, quint16 port) { return probes::tcpPing(host, port); }
+
+    static QString speed(qint64 bytesPerSecond);
+    static QString clock(qint64 seconds);
+
+    // Fields the screens read.
+    VpnState state() const { return state_; }
+    const std::optional<QString> &error() const { return error_; }
+    const std::optional<QString> &errorCode() const { return errorCode_; }
+    const Json &errorBody() const { return errorBody_; }
+    const std::optional<QString> &serverName() const { return serverName_; }
+    const std::optional<QString> &serverCountry() const { return serverCountry_; }
+    const std::optional<QString> &serverId() const { return serverId_; }
+    const std::optional<QString> &tryingName() const { return tryingName_; }
+    const std::optional<QString> &notice() const { return notice_; }
+    void clearNotice() { notice_.reset(); }
+    bool switching() const { return switching_; }
+    std::optional<int> pingMs() const { return pingMs_; }
+    bool pinging() const { return pinging_; }
+    qint64 duration() const { return duration_; }
+    qint64 uploadSpeed() const { return uploadSpeed_; }
+    qint64 downloadSpeed() const { return downloadSpeed_; }
+    qint64 bytes() const { return bytes_; }
+    const std::optional<Json> &restrict() const { return restrict_; }
+    const std::optional<QString> &stopMessage() const { return stopMessage_; }
+
+    // Pure helpers, exposed for tests.
+    static std::optional<std::pair<QString, quint16>> endpoint(const Json &outbound);
+    static std::optional<Json> restrictOf(const Json &value);
+    static bool sameRestrict(const std::optional<Json> &a, const std::optional<Json> &b);
+    const std::optional<QString> &sessionId() const { return sessionId_; }
+    int heartbeatInterval() const { return heartbeatInterval_; }
+    bool fullTunnel() const { return fullTunnel_; }
+    TunnelCore &core();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    int stateValue() const { return int(state_); }
+    QString errorText() const { return error_.value_or(QString()); }
+    QString errorCodeText() const { return errorCode_.value_or(QString()); }
+    QString serverNameText() const { return serverName_.value_or(QString()); }
+    QString serverCountryText() const { return serverCountry_.value_or(QString()); }
+    QString tryingNameText() const { return tryingName_.value_or(QString()); }
+    QString noticeText() const { return notice_.value_or(QString()); }
+    int pingValue() const { return pingMs_.value_or(-2); }
+    bool restricted() const { return restrict_.has_value(); }
+
+    void set(VpnState state);
+    void notify() { Q_EMIT changed(); }
+    void onStatus(const CoreStatus &status);
+
+    QCoro::Task<std::optional<int>> tryServers(Json candidates, bool ranking);
+    QCoro::Task<Json> rank(Json candidates);
+    QCoro::Task<void> start(const Json &candidate);
+    QCoro::Task<int> testTunnel();
+    QCoro::Task<void> onConnected(int ms);
+    QCoro::Task<int> probe();
+    QByteArray buildConfig(const Json &outbound) const;
+    void takeSession(const Json &answer);
+
+    // Upkeep.
+    void startHeartbeat();
+    QCoro::Task<void> beat();
+    QCoro::Task<void> applyRestrict(std::optional<Json> next);
+    void startWatchdog();
+    QCoro::Task<void> watch();
+    QCoro::Task<void> switchLocation();
+    void startPingTimer();
+
+    // Persistence and teardown.
+    void saveSession();
+    void clearSession();
+    QCoro::Task<void> adopt();
+    QCoro::Task<void> releaseStaleTunnel();
+    QCoro::Task<void> stopNative();
+    QCoro::Task<void> cleanup(bool release);
+
+    AppState &app_;
+    VpnTimings timings_;
+    std::unique_ptr<TunnelCore> core_;
+    PingTest pingTest_;
+
+    VpnState state_ = VpnState::Disconnected;
+    std::optional<QString> error_, errorCode_, serverName_, serverCountry_, serverId_, tryingName_, notice_,
+        stopMessage_, sessionId_;
+    Json errorBody_ = Json::object();
+    bool switching_ = false;
+    std::optional<int> pingMs_;
+    bool pinging_ = false;
+    qint64 duration_ = 0, uploadSpeed_ = 0, downloadSpeed_ = 0, bytes_ = 0;
+    std::optional<Json> restrict_;
+    int heartbeatInterval_ = 60;
+    std::optional<Json> currentServer_;
+    bool fullTunnel_ = false;
+    bool initialised_ = false;
+    bool userStopping_ = false;
+    bool adopting_ = false;
+    bool watching_ = false;
+    bool restarting_ = false;
+
+    // The one-shot wait of a start, completed by the first CONNECTED event.
+    struct StartWait;
+    std::shared_ptr<StartWait> startWait_;
+
+    QTimer heartbeatTimer_;
+    QTimer pingTimer_;
+    QTimer watchdogTimer_;
+};
+
+} // namespace zorvik

@@ -1,0 +1,391 @@
+// The controller's session upkeep (heartbeat, restricted mode, watchdog,
+// location switch) and its persistence and teardown.
+#include "vpn/vpn_controller.h"
+
+#include "app_state/app_state.h"
+#include "throttle/throttle.h"
+#include "win_proxy/win_proxy.h"
+
+#include <QDebug>
+
+#include <qcoro/qcorotimer.h>
+
+namespace zorvik {
+
+namespace {
+const QString kDefaultStop = QStringLiteral("اتصال توسط سرور قطع شد.");
+const QString kRestrictOn = QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز میشود.");
+const QString kRestrictOff = QStringLiteral("حالت محدود برداشته شد؛ اتصال به حالت عادی برگشت.");
+const QString kRestartFailed = QStringLiteral("اتصال دوباره برقرار نشد؛ یک بار قطع و وصل کنید.");
+const QString kNoOtherLocation = QStringLiteral(
+    "ارتباط سرور قطع شد و لوکیشن دیگری هم پاسخ نداد. اینترنت خود را بررسی کنید و دوباره وصل شوید.");
+const QString kSessionKey = QStringLiteral("vpn_session");
+
+Json nullable(const std::optional<QString> &value)
+{
+    return value ? Json(ss(*value)) : Json();
+}
+
+std::optional<QString> textOrNone(const Json &object, const char *key)
+{
+    const Json *value = json::member(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    return json::textForm(value);
+}
+} // namespace
+
+// --- Heartbeat ---
+
+void VpnController::startHeartbeat()
+{
+    heartbeatTimer_.stop();
+    heartbeatTimer_.start(std::chrono::seconds(heartbeatInterval_));
+}
+
+QCoro::Task<void> VpnController::beat()
+{
+    if (!sessionId_)
+        co_return;
+    const QString reported = *sessionId_;
+    Json body = Json::object();
+    body["session_id"] = ss(reported);
+    body["bytes"] = bytes_;
+    if (state_ == VpnState::Connected && serverId_)
+        body["server"] = ss(*serverId_);
+    QPointer<VpnController> self(this);
+    Json answer;
+    std::optional<ApiException> failure;
+    try {
+        answer = co_await app_.api().post(QStringLiteral("/v1/heartbeat"), body);
+    } catch (const ApiException &e) {
+        failure = e;
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (failure->status == 401) {
+            error_ = failure->message;
+            co_await cleanup(false);
+        }
+        co_return;
+    }
+    const Json *account = json::member(answer, "account");
+    if (account && !account->is_null())
+        app_.updateAccount(*account);
+    if (sessionId_ != reported)
+        co_return; // a new connection or switch replaced this session
+    if (json::isTrue(answer, "stop")) {
+        const Json *reason = json::member(answer, "reason");
+        errorCode_ = reason && !reason->is_null() ? json::textForm(reason) : QString();
+        errorBody_ = answer;
+        const Json *message = json::member(answer, "message");
+        error_ = message && !message->is_null() ? json::textForm(message) : kDefaultStop;
+        stopMessage_ = error_;
+        sessionId_.reset();
+        co_await cleanup(false);
+        app_.refreshMe(); // started, not waited for
+        co_return;
+    }
+    if (const Json *restrict = json::member(answer, "restrict"))
+        co_await applyRestrict(restrictOf(*restrict));
+}
+
+// --- Restricted mode ---
+
+QCoro::Task<void> VpnController::applyRestrict(std::optional<Json> next)
+{
+    if (sameRestrict(restrict_, next) || restarting_)
+        co_return;
+    restrict_ = next;
+    if (state_ != VpnState::Connected) {
+        notify();
+        co_return;
+    }
+    if (!currentServer_) {
+        co_await cleanup(true);
+        co_await connect(false);
+        co_return;
+    }
+    restarting_ = true;
+    QPointer<VpnController> self(this);
+    bool failed = false;
+    try {
+        pingTimer_.stop();
+        set(VpnState::Connecting);
+        co_await stopNative();
+        co_await Throttle::stop();
+        bytes_ = 0;
+        const Json candidate = *currentServer_;
+        co_await start(candidate);
+        const int ms = co_await testTunnel();
+        if (!self)
+            co_return;
+        if (state_ != VpnState::Connecting) {
+            restarting_ = false;
+            co_return;
+        }
+        notice_ = next ? kRestrictOn : kRestrictOff;
+        co_await onConnected(ms < 1 ? -1 : ms);
+    } catch (const std::exception &) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        error_ = kRestartFailed;
+        co_await cleanup(true);
+    }
+    restarting_ = false;
+}
+
+// --- Watchdog and location switch ---
+
+void VpnController::startWatchdog()
+{
+    watchdogTimer_.stop();
+    if (serverId_ && !AppState::isFanous(*serverId_))
+        watchdogTimer_.start(timings_.watchdog);
+}
+
+QCoro::Task<void> VpnController::watch()
+{
+    if (state_ != VpnState::Connected || watching_)
+        co_return;
+    watching_ = true;
+    QPointer<VpnController> self(this);
+    int result = co_await probe();
+    if (!self)
+        co_return;
+    if (result < 1 && state_ == VpnState::Connected) {
+        co_await QCoro::sleepFor(timings_.watchRetry);
+        if (!self)
+            co_return;
+        if (state_ == VpnState::Connected)
+            result = co_await probe();
+        if (!self)
+            co_return;
+    }
+    if (result <= 0 && state_ == VpnState::Connected)
+        co_await switchLocation();
+    if (self)
+        watching_ = false;
+}
+
+QCoro::Task<void> VpnController::switchLocation()
+{
+    const std::optional<QString> lostId = serverId_;
+    const std::optional<QString> lostName = serverName_;
+    watchdogTimer_.stop();
+    pingTimer_.stop();
+    pingMs_.reset();
+    switching_ = true;
+    set(VpnState::Connecting);
+    QPointer<VpnController> self(this);
+    co_await stopNative();
+    if (!self)
+        co_return;
+
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (state_ != VpnState::Connecting) {
+            switching_ = false;
+            co_return;
+        }
+        std::optional<ApiException> accountError;
+        std::optional<int> result;
+        bool cancelled = false;
+        try {
+            Json body = Json::object();
+            body["server_id"] = "smart";
+            const Json answer = co_await app_.api().post(QStringLiteral("/v1/connect"), body);
+            if (!self)
+                co_return;
+            takeSession(answer);
+            startHeartbeat();
+            const Json *restrict = json::member(answer, "restrict");
+            restrict_ = restrict ? restrictOf(*restrict) : std::nullopt;
+            co_await Throttle::stop();
+            Json servers = Json::array();
+            const Json *all = json::member(answer, "servers");
+            if (all && all->is_array()) {
+                for (const Json &entry : *all)
+                    if (!lostId || json::textForm(json::member(entry, "id")) != *lostId)
+                        servers.push_back(entry);
+                if (servers.empty())
+                    servers = *all;
+            }
+            if (servers.empty())
+                throw ApiException(404, QStringLiteral("no_server"), QString());
+            result = co_await tryServers(servers, true);
+            if (!self)
+                co_return;
+            cancelled = !result.has_value();
+        } catch (const ApiException &e) {
+            if (e.code != QLatin1String("network") && e.code != QLatin1String("upstream")
+                && e.code != QLatin1String("no_server"))
+                accountError = e;
+        } catch (const std::exception &) {
+        }
+        if (!self)
+            co_return;
+        if (cancelled) {
+            switching_ = false;
+            co_return;
+        }
+        if (result && *result > 0) {
+            tryingName_.reset();
+            notice_ = QStringLiteral("ارتباط لوکیشن «%1» قطع شد؛ خودکار به «%2» وصل شدید.")
+                          .arg(lostName.value_or(QString()), serverName_.value_or(QString()));
+            co_await onConnected(*result);
+            switching_ = false;
+            co_return;
+        }
+        if (accountError) {
+            errorCode_ = accountError->code;
+            errorBody_ = accountError->body;
+            error_ = accountError->message;
+            tryingName_.reset();
+            if (accountError->code == QLatin1String("expired") || accountError->code == QLatin1String("device_limit"))
+                app_.refreshMe();
+            co_await cleanup(sessionId_.has_value());
+            switching_ = false;
+            co_return;
+        }
+        if (state_ != VpnState::Connecting) {
+            switching_ = false;
+            co_return;
+        }
+        tryingName_.reset();
+        notify();
+        co_await QCoro::sleepFor(timings_.switchPause);
+        if (!self)
+            co_return;
+    }
+    if (state_ == VpnState::Connecting) {
+        tryingName_.reset();
+        error_ = kNoOtherLocation;
+        co_await cleanup(true);
+        switching_ = false;
+    }
+}
+
+// --- Persistence and teardown ---
+
+void VpnController::saveSession()
+{
+    Json record = Json::object();
+    record["sid"] = nullable(sessionId_);
+    record["hb"] = heartbeatInterval_;
+    record["name"] = nullable(serverName_);
+    record["country"] = nullable(serverCountry_);
+    record["id"] = nullable(serverId_);
+    record["restrict"] = restrict_ ? *restrict_ : Json();
+    app_.settings().setString(kSessionKey, qs(record.dump()));
+}
+
+void VpnController::clearSession()
+{
+    app_.settings().remove(kSessionKey);
+}
+
+QCoro::Task<void> VpnController::adopt()
+{
+    adopting_ = true;
+    QPointer<VpnController> self(this);
+    try {
+        std::optional<Json> record;
+        if (app_.initialised()) {
+            if (const auto text = app_.settings().getString(kSessionKey)) {
+                record = json::parse(text->toUtf8());
+                if (!record || !record->is_object())
+                    throw std::runtime_error("undecodable session record");
+            }
+        }
+        if (state_ != VpnState::Disconnected) {
+            adopting_ = false;
+            co_return;
+        }
+        const Json *sid = record ? json::member(*record, "sid") : nullptr;
+        if (sid && !sid->is_null()) {
+            sessionId_ = json::textForm(sid);
+            const Json *hb = json::member(*record, "hb");
+            heartbeatInterval_ = hb && hb->is_number() ? int(json::cutOptional(hb).value_or(60)) : 60;
+            if (heartbeatInterval_ <= 0)
+                heartbeatInterval_ = 60;
+            serverName_ = textOrNone(*record, "name");
+            serverCountry_ = textOrNone(*record, "country");
+            serverId_ = textOrNone(*record, "id");
+            const Json *restrict = json::member(*record, "restrict");
+            restrict_ = restrict ? restrictOf(*restrict) : std::nullopt;
+            startHeartbeat();
+            startPingTimer();
+            startWatchdog();
+            set(VpnState::Connected);
+            beat();
+            measurePing();
+        } else {
+            co_await stopNative();
+        }
+    } catch (const std::exception &e) {
+        qDebug("tunnel not adopted: %s", e.what());
+    }
+    if (self)
+        adopting_ = false;
+}
+
+QCoro::Task<void> VpnController::releaseStaleTunnel()
+{
+    try {
+        co_await core().start(QStringLiteral("{}"), false, QStringLiteral("cleanup"), QString());
+    } catch (const std::exception &) {
+        // Refused by validation, as expected: stopping does the work.
+    }
+    co_await stopNative();
+}
+
+QCoro::Task<void> VpnController::stopNative()
+{
+    try {
+        co_await core().stop();
+    } catch (const std::exception &e) {
+        qDebug("stopping the core: %s", e.what());
+    }
+}
+
+QCoro::Task<void> VpnController::cleanup(bool release)
+{
+    heartbeatTimer_.stop();
+    pingTimer_.stop();
+    watchdogTimer_.stop();
+    pingMs_.reset();
+    pinging_ = false;
+    QPointer<VpnController> self(this);
+    co_await stopNative();
+    if (!self)
+        co_return;
+    // The system proxy must not keep pointing at a closed port.
+    if (!fullTunnel_)
+        co_await WinProxy::switchOff();
+    co_await Throttle::stop();
+    restrict_.reset();
+    currentServer_.reset();
+    if (release && sessionId_) {
+        Json body = Json::object();
+        body["session_id"] = ss(*sessionId_);
+        body["bytes"] = bytes_;
+        try {
+            co_await app_.api().post(QStringLiteral("/v1/disconnect"), body);
+        } catch (const ApiException &) {
+        }
+        if (!self)
+            co_return;
+    }
+    sessionId_.reset();
+    clearSession();
+    duration_ = 0;
+    uploadSpeed_ = 0;
+    downloadSpeed_ = 0;
+    set(VpnState::Disconnected);
+}
+
+} // namespace zorvik

@@ -1,0 +1,310 @@
+// The connection controller end to end: the development backend, the real
+// cores on the product's own ports, the system proxy on the test session.
+#include "support/devserver_fixture.h"
+#include "support/state_fixture.h"
+#include "vpn/tunnel_settings.h"
+#include "vpn/vpn_controller.h"
+
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QtTest>
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+using State = VpnController::VpnState;
+
+namespace {
+QString gnomeMode()
+{
+    QProcess p;
+    p.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"), QStringLiteral("mode")});
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+int fetchThroughTunnel(const QString &url)
+{
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), kSocksPort));
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(4000);
+    std::unique_ptr<QNetworkReply> reply(nam.get(request));
+    QCoro::waitFor(qCoro(reply.get()).waitForFinished(std::chrono::seconds(6)));
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+} // namespace
+
+class TestVpnController : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+
+    VpnTimings quick() const
+    {
+        VpnTimings t;
+        t.ping = 1s;
+        t.watchdog = 1500ms;
+        t.watchRetry = 300ms;
+        t.switchPause = 500ms;
+        t.startWaitProxy = 5s;
+        t.probe.socksWait = 3000ms;
+        return t;
+    }
+
+    struct Client {
+        StateFixture state;
+        std::unique_ptr<VpnController> vpn;
+    };
+
+    std::unique_ptr<Client> client(const char *user, const char *password, const char *serverId)
+    {
+        auto c = std::make_unique<Client>();
+        c->state.start({server_.api()}, server_.caFile(), [&](SettingsStore &s) {
+            s.setBool("auto_fanous", true);
+            s.setString("server", serverId);
+        });
+        [&] { QVERIFY(runVoid(c->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
+        c->vpn = std::make_unique<VpnController>(*c->state.state, quick());
+        return c;
+    }
+
+    bool lastDisconnectFor(const QString &sid)
+    {
+        const Json log = server_.log();
+        for (const Json &entry : log)
+            if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == ss(sid))
+                return true;
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(server_.start(true));
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        qputenv("V2RAY_LOCATION_ASSET", server_.assets().toUtf8());
+        qputenv("ZORVIK_CHECK_HOSTS", server_.checkHosts().join(u',').toUtf8());
+        server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
+        server_.control("/control/timing", Json{{"review_seconds", 1}, {"reply_seconds", 1}});
+    }
+
+    void init() { server_.clearLog(); }
+
+    void formatters_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("speed");
+        QTest::newRow("1023") << qint64(1023) << QStringLiteral("۱۰۲۳ B/s");
+        QTest::newRow("1024") << qint64(1024) << QStringLiteral("۱ KB/s");
+        QTest::newRow("1048576") << qint64(1048576) << QStringLiteral("۱.۰ MB/s");
+        QTest::newRow("1572864") << qint64(1572864) << QStringLiteral("۱.۵ MB/s");
+    }
+    void formatters()
+    {
+        QFETCH(qint64, value);
+        QFETCH(QString, speed);
+        QCOMPARE(VpnController::speed(value), speed);
+        QCOMPARE(VpnController::clock(3725), QStringLiteral("۰۱:۰۲:۰۵"));
+        QCOMPARE(VpnController::clock(360000), QStringLiteral("۱۰۰:۰۰:۰۰"));
+    }
+
+    void helpers()
+    {
+        QCOMPARE(VpnController::endpoint(Json::parse(R"({"settings":{"vnext":[{"address":"a.example","port":443.9}]}})")),
+                 (std::make_pair(QStringLiteral("a.example"), quint16(443))));
+        QCOMPARE(VpnController::endpoint(Json::parse(R"({"settings":{"vnext":null,"servers":[{"address":"b","port":8388}]}})"))->first,
+                 QStringLiteral("b"));
+        QVERIFY(!VpnController::endpoint(Json::parse(R"({"settings":{}})")));
+        QVERIFY(!VpnController::endpoint(Json::parse(R"({"settings":{"vnext":[{"address":"","port":1}]}})")));
+        QVERIFY(!VpnController::endpoint(Json::parse(R"({"settings":{"vnext":[{"address":"a","port":0}]}})")));
+        QVERIFY(VpnController::restrictOf(Json::parse(R"({"telegram_only":true,"x":1})")));
+        QVERIFY(!VpnController::restrictOf(Json::parse(R"({"telegram_only":"true"})")));
+        QVERIFY(!VpnController::restrictOf(Json()));
+        QVERIFY(VpnController::sameRestrict(std::nullopt, std::nullopt));
+        QVERIFY(!VpnController::sameRestrict(Json::parse(R"({"telegram_only":true})"), std::nullopt));
+        QVERIFY(!VpnController::sameRestrict(Json::parse(R"({"telegram_only":true,"a":1})"),
+                                             Json::parse(R"({"a":1,"telegram_only":true})")));
+    }
+
+    void connectHeartbeatDisconnect()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QVERIFY(!c->vpn->error());
+        QCOMPARE(c->vpn->serverId(), QStringLiteral("de-1"));
+        QCOMPARE(c->vpn->serverName(), QStringLiteral("فرانکفورت ۱"));
+        QVERIFY(c->vpn->pingMs().value_or(0) > 0);
+        QCOMPARE(c->vpn->heartbeatInterval(), 1);
+        QCOMPARE(gnomeMode(), QStringLiteral("'manual'"));
+        // The session record, members in their order.
+        c->state.state->settings().flush();
+        const QString record = c->state.reopenSettings()->getString("vpn_session").value_or(QString());
+        const Json saved = Json::parse(record.toStdString());
+        QStringList keys;
+        for (auto it = saved.begin(); it != saved.end(); ++it)
+            keys << qs(it.key());
+        QCOMPARE(keys, (QStringList{"sid", "hb", "name", "country", "id", "restrict"}));
+        QCOMPARE(saved["id"], "de-1");
+        QVERIFY(saved["restrict"].is_null());
+
+        // Traffic flows and heartbeats carry its bytes.
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://download.zorvik.test/bytes?n=500000")), 200);
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->bytes() >= 500000, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.lastRequest("/v1/heartbeat")["body"].value("bytes", 0) >= 500000, 5000);
+        const Json beat = server_.lastRequest("/v1/heartbeat")["body"];
+        QCOMPARE(beat["server"], "de-1");
+
+        const QString sid = *c->vpn->sessionId();
+        QCoro::waitFor(c->vpn->disconnect());
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QVERIFY(lastDisconnectFor(sid));
+        QVERIFY(!c->state.state->settings().contains("vpn_session"));
+        QCOMPARE(gnomeMode(), QStringLiteral("'none'")); // switched off again
+        QCOMPARE(c->vpn->serverName(), QStringLiteral("فرانکفورت ۱")); // kept for the screens
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
+    }
+
+    void smartRanksPastBrokenServers()
+    {
+        auto c = client("demo", "demo1234", "smart");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QVERIFY(c->vpn->serverId() != QStringLiteral("nl-2"));
+        QVERIFY(c->vpn->serverId() != QStringLiteral("se-1"));
+        QCoro::waitFor(c->vpn->disconnect());
+    }
+
+    void onlyCandidateFails()
+    {
+        auto c = client("demo", "demo1234", "nl-2");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QCOMPARE(c->vpn->errorCode(), QStringLiteral("no_working"));
+        QCOMPARE(c->vpn->error(),
+                 QStringLiteral("این سرور از اینترنت شما پاسخ نمیدهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید."));
+        QVERIFY(!c->vpn->tryingName());
+        QVERIFY(!server_.lastRequest("/v1/disconnect").is_null()); // the session was released
+    }
+
+    void backendRefusals()
+    {
+        auto expired = client("expired", "expired1234", "de-1");
+        QCoro::waitFor(expired->vpn->connect());
+        QCOMPARE(expired->vpn->state(), State::Disconnected);
+        QCOMPARE(expired->vpn->errorCode(), QStringLiteral("expired"));
+        QVERIFY(expired->vpn->error().has_value());
+        QTRY_VERIFY(!server_.lastRequest("/v1/me").is_null()); // the account is refreshed
+
+        auto full = client("full", "full1234", "de-1");
+        QCoro::waitFor(full->vpn->connect());
+        QCOMPARE(full->vpn->errorCode(), QStringLiteral("device_limit"));
+        QCOMPARE(full->vpn->errorBody()["devices"][0]["name"], "Galaxy A52");
+        QCoro::waitFor(full->vpn->connect(true)); // take the connection over
+        QCOMPARE(full->vpn->state(), State::Connected);
+        QVERIFY(!full->vpn->errorCode());
+        QCoro::waitFor(full->vpn->disconnect());
+    }
+
+    void serverStopsTheSession()
+    {
+        auto c = client("demo", "demo1234", "de-2");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString sid = *c->vpn->sessionId();
+        server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "fair_use"}, {"message", "حجم تمام شد"}});
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 5000);
+        QCOMPARE(c->vpn->errorCode(), QStringLiteral("fair_use"));
+        QCOMPARE(c->vpn->stopMessage(), QStringLiteral("حجم تمام شد"));
+        QCOMPARE(c->vpn->error(), QStringLiteral("حجم تمام شد"));
+        QVERIFY(!lastDisconnectFor(sid)); // a stopped session is not released again
+    }
+
+    void restrictedModeRestartsTheCore()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
+
+        server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice() == QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز میشود."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 10000);
+        QVERIFY(c->vpn->restrict());
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0); // only Telegram now
+        c->vpn->clearNotice();
+
+        server_.control("/control/restrict", Json{{"restrict", nullptr}});
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice() == QStringLiteral("حالت محدود برداشته شد؛ اتصال به حالت عادی برگشت."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 10000);
+        QVERIFY(!c->vpn->restrict());
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
+        QCoro::waitFor(c->vpn->disconnect());
+    }
+
+    void watchdogSwitchesLocation()
+    {
+        auto c = client("demo", "demo1234", "nl-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice().has_value(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 10000);
+        QVERIFY(c->vpn->notice()->startsWith(QStringLiteral("ارتباط لوکیشن «آمستردام» قطع شد؛ خودکار به «")));
+        QVERIFY(c->vpn->serverId() != QStringLiteral("nl-1"));
+        QVERIFY(!c->vpn->switching());
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+        QCoro::waitFor(c->vpn->disconnect());
+    }
+
+    void fanousServersHaveNoWatchdog()
+    {
+        auto c = client("demo", "demo1234", "f1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", false}});
+        QTest::qWait(3000); // two watchdog periods
+        QVERIFY(!c->vpn->notice());
+        QCOMPARE(c->vpn->serverId(), QStringLiteral("f1"));
+        server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", true}});
+        QCoro::waitFor(c->vpn->disconnect());
+    }
+
+    void aRunningTunnelIsTakenOverAfterARestart()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString sid = *c->vpn->sessionId();
+        c->state.state->settings().flush();
+        c->vpn.reset(); // the client goes away without disconnecting
+        c->state.restart();
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
+
+        VpnController next(*c->state.state, quick());
+        QCoro::waitFor(next.init());
+        QTRY_COMPARE_WITH_TIMEOUT(next.state(), State::Connected, 5000);
+        QCOMPARE(next.sessionId(), sid);
+        QCOMPARE(next.serverName(), QStringLiteral("فرانکفورت ۱"));
+        QTRY_VERIFY_WITH_TIMEOUT(next.pingMs().value_or(0) > 0, 5000);
+        QCoro::waitFor(next.disconnect());
+        QCOMPARE(next.state(), State::Disconnected);
+        QVERIFY(lastDisconnectFor(sid));
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
+    }
+
+    void powerButtonWhileConnecting()
+    {
+        auto c = client("demo", "demo1234", "se-1"); // never answers: the attempt takes a while
+        auto attempt = c->vpn->connect();
+        QTRY_COMPARE(c->vpn->state(), State::Connecting);
+        QCoro::waitFor(c->vpn->toggle());
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QCoro::waitFor(std::move(attempt));
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QVERIFY(!c->vpn->error());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVpnController)
+#include "tst_vpn_controller.moc"
