@@ -281,11 +281,14 @@ void VpnController::saveSession()
     record["id"] = nullable(serverId_);
     record["restrict"] = restrict_ ? *restrict_ : Json();
     app_.settings().setString(kSessionKey, qs(record.dump()));
+    // On disk at once: the record is what a crashed client's next run needs.
+    app_.settings().flush();
 }
 
 void VpnController::clearSession()
 {
     app_.settings().remove(kSessionKey);
+    app_.settings().flush();
 }
 
 QCoro::Task<void> VpnController::adopt()

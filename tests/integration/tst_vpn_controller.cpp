@@ -293,6 +293,56 @@ private Q_SLOTS:
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
     }
 
+    void adoptionAfterTheClientWasKilled()
+    {
+        // A real client process, killed without any chance to clean up.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZORVIK_API_ORIGINS", server_.api());
+        env.insert("ZORVIK_EXTRA_CA", server_.caFile());
+        const QString driver = QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn_driver");
+        QProcess login;
+        login.setProcessEnvironment(env);
+        login.start(driver, {"login", "demo", "demo1234"});
+        QVERIFY(login.waitForFinished(30000));
+        QCOMPARE(login.exitCode(), 0);
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(driver, {"connect"});
+        QByteArray out;
+        for (int i = 0; i < 300 && !out.contains("state 2 "); ++i) {
+            first.waitForReadyRead(100);
+            out += first.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("state 2 "), out.constData());
+        const QByteArray line = out.mid(out.lastIndexOf("state 2 "));
+        const QByteArray sid = line.mid(line.indexOf("sid=") + 4).split(' ').first();
+        first.kill(); // SIGKILL
+        QVERIFY(first.waitForFinished(5000));
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200); // the tunnel lives on
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(driver, {"adopt"});
+        QByteArray adopted;
+        for (int i = 0; i < 300 && !adopted.contains("state 2 "); ++i) {
+            second.waitForReadyRead(100);
+            adopted += second.readAllStandardOutput();
+        }
+        QVERIFY2(adopted.contains("state 2 sid=" + sid), adopted.constData());
+        second.kill();
+        second.waitForFinished(5000);
+
+        // A third run takes it over and ends it properly.
+        QProcess third;
+        third.setProcessEnvironment(env);
+        third.start(driver, {"disconnect"});
+        QVERIFY(third.waitForFinished(30000));
+        QCOMPARE(third.exitCode(), 0);
+        QVERIFY(lastDisconnectFor(QString::fromUtf8(sid)));
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
+    }
+
     void powerButtonWhileConnecting()
     {
         auto c = client("demo", "demo1234", "se-1"); // never answers: the attempt takes a while
