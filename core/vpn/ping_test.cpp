@@ -19,53 +19,18 @@
 
 #include <memory>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <csignal>
-#include <sys/types.h>
-#include <sys/wait.h>
-#endif
+#include "zorvik_platform/process.h"
 
 namespace zorvik {
 
 bool killProcess(qint64 pid)
 {
-#ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(pid));
-    if (!process)
-        return false;
-    const bool ok = TerminateProcess(process, 1) != 0;
-    CloseHandle(process);
-    return ok;
-#else
-    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
-#endif
+    return platform::terminateProcess(pid);
 }
 
 bool processAlive(qint64 pid)
 {
-#ifdef Q_OS_WIN
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
-    if (!process)
-        return false;
-    DWORD code = 0;
-    const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    CloseHandle(process);
-    return alive;
-#else
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    // A zombie is not alive.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray text = stat.readAll();
-        const int close = text.lastIndexOf(')');
-        if (close > 0 && text.size() > close + 2 && text.at(close + 2) == 'Z')
-            return false;
-    }
-    return true;
-#endif
+    return platform::processRunning(pid);
 }
 
 PingTest::PingTest(QObject *parent)

@@ -24,6 +24,9 @@ bool hasNoElevateFlag(std::wstring_view rawCommandLine);
 std::string toUtf8(std::wstring_view text);
 std::wstring toWide(std::string_view utf8);
 
+// Quotes one argument so that CommandLineToArgvW splits it back unchanged.
+std::wstring quoteArgument(const std::wstring &arg);
+
 // Splits a raw command line with CommandLineToArgvW, drops the program name
 // and converts each argument with toUtf8.
 std::vector<std::string> splitArguments(const wchar_t *rawCommandLine);

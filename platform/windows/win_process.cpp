@@ -4,28 +4,6 @@
 
 namespace zorvik::platform {
 
-namespace {
-std::wstring quoteArgument(const std::wstring &arg)
-{
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
-        return arg;
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    out.push_back(L'"');
-    return out;
-}
-} // namespace
-
 std::optional<long long> spawnWithInput(const std::string &program, const std::vector<std::string> &arguments,
                                         const std::string &workingDirectory, const std::string &input,
                                         const std::string &logPath)
@@ -42,9 +20,9 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
         CloseHandle(writeEnd);
         return std::nullopt;
     }
-    std::wstring line = quoteArgument(win::toWide(program));
+    std::wstring line = win::quoteArgument(win::toWide(program));
     for (const std::string &a : arguments)
-        line += L" " + quoteArgument(win::toWide(a));
+        line += L" " + win::quoteArgument(win::toWide(a));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;

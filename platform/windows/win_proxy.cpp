@@ -12,30 +12,6 @@ namespace zorvik::platform::winproxy {
 
 namespace {
 
-// Quotes one argument the way CommandLineToArgvW splits it again.
-std::wstring quote(const std::wstring &arg)
-{
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
-        return arg;
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"')
-            out.append(backslashes * 2 + 1, L'\\');
-        else
-            out.append(backslashes, L'\\');
-        backslashes = 0;
-        out.push_back(c);
-    }
-    out.append(backslashes * 2, L'\\');
-    out.push_back(L'"');
-    return out;
-}
-
 struct Run {
     bool started = false;
     DWORD exitCode = 1;
@@ -48,7 +24,7 @@ Run reg(const std::vector<std::string> &args)
     Run run;
     std::wstring line = L"reg";
     for (const std::string &arg : args)
-        line += L" " + quote(win::toWide(arg));
+        line += L" " + win::quoteArgument(win::toWide(arg));
 
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;

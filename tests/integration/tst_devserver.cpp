@@ -2,6 +2,7 @@
 // real tunnels: a client core started from a "/v1/connect" outbound reaches
 // the named test hosts through both cores.
 #include "support/devserver_fixture.h"
+#include "support/ports.h"
 #include "support/state_fixture.h"
 
 #include <QNetworkProxy>
@@ -14,12 +15,6 @@ using namespace zorvik;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // A minimal client-side core: a SOCKS port in front of one outbound.
 struct ClientCore {

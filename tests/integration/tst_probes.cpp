@@ -2,6 +2,7 @@
 // through the tunnel core to the development backend's check endpoint.
 #include "http_server.h"
 #include "support/devserver_fixture.h"
+#include "support/ports.h"
 #include "support/state_fixture.h"
 #include "vpn/config_builder.h"
 #include "vpn/probes.h"
@@ -59,17 +60,7 @@ public:
     QTcpServer server;
 };
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
-quint16 freePort()
-{
-    return closedPort();
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // CONNECTED, real traffic figures, teardown, and a core that outlives the
 // client and is taken over by the next run.
 #include "support/devserver_fixture.h"
+#include "support/ports.h"
 #include "support/state_fixture.h"
 #include "vpn/config_builder.h"
 #include "vpn/probes.h"
@@ -16,12 +17,6 @@
 using namespace zorvik;
 
 namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 } // namespace
 
 class TestTunnelCore : public QObject {

@@ -2,6 +2,7 @@
 #include "api/api.h"
 #include "common/dev_overrides.h"
 #include "support/https_server.h"
+#include "support/ports.h"
 #include "support/run_task.h"
 #include "support/tls_fixture.h"
 
@@ -20,12 +21,6 @@ void captureMessages(QtMsgType, const QMessageLogContext &, const QString &text)
     messages += text + u'\n';
 }
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort(); // closed again when probe goes away
-}
 
 } // namespace
 
