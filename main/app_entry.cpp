@@ -1,6 +1,7 @@
 #include "app_entry.h"
 
 #include "test_inspector.h"
+#include "app_root.h"
 #include "zorvik_app.h"
 
 #include <QDirIterator>
@@ -41,7 +42,9 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     QGuiApplication::setOrganizationName(QStringLiteral("Zorvik"));
 
     auto *root = new ZorvikApp(&view);
-    root->boot(); // runs on behind the first frames
+    AppRoot::set(root);
+    root->watchWindow(&view);
+    root->boot(); // runs on behind the splash
 
     // Qt 6.4 does not look in the resource root for modules by itself.
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -1,37 +1,90 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+
+class QWindow;
 
 namespace zorvik {
 
 class AppState;
+class VpnController;
+struct AppStateEnvironment;
+struct VpnTimings;
 
 // Root application object: lives for the whole process and owns the one
-// AppState.
+// AppState and the one VpnController. Runs the boot behind the splash and
+// decides which top-level screen is shown.
 class ZorvikApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool booted READ booted NOTIFY bootedChanged)
+    Q_PROPERTY(Route route READ route NOTIFY routeChanged)
+    Q_PROPERTY(QString version READ version NOTIFY routeChanged)
 public:
+    enum class Route { Splash, Update, Login, Home };
+    Q_ENUM(Route)
+
     explicit ZorvikApp(QObject *parent = nullptr);
+    ZorvikApp(std::unique_ptr<AppState> state, std::unique_ptr<VpnController> vpn, QObject *parent = nullptr);
     ~ZorvikApp() override;
 
     AppState &state() { return *state_; }
+    // Created on first use, as the boot's controller step does.
+    VpnController &vpn();
     bool booted() const { return booted_; }
+    Route route() const;
+    QString version() const;
 
-    // Runs behind the splash: settings and account, then the backend's app
-    // configuration and news.
+    // Persian digits, for the screens.
+    Q_INVOKABLE QString fa(const QString &text) const;
+    // The update page's button: the installer when there is one, else support.
+    Q_INVOKABLE void openDownload();
+    // The stand-in sign-in form until the login screen lands; the signed-in
+    // stand-in's sign-out.
+    Q_INVOKABLE void signIn(const QString &username, const QString &password);
+    Q_INVOKABLE void signOut();
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString username READ username NOTIFY routeChanged)
+    QString lastError() const { return lastError_; }
+    bool busy() const { return busy_; }
+    QString username() const;
+
+    // Behind the splash: system proxy, state, controller, configuration,
+    // news; the splash stays at least minimumSplash in all.
     QCoro::Task<void> boot();
+    std::chrono::milliseconds minimumSplash{1200};
+
+    // The exit request: a connection that is up or being made is taken down
+    // before the window may close. Installed on the window by the entry point.
+    void watchWindow(QWindow *window);
+    QCoro::Task<void> prepareExit();
+    bool exitAllowed() const { return exitAllowed_; }
 
 Q_SIGNALS:
     void bootedChanged();
+    void routeChanged();
+    void lastErrorChanged();
+    void busyChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<VpnController> vpn_;
     bool booted_ = false;
+    bool exitAllowed_ = false;
+    bool exiting_ = false;
+    bool busy_ = false;
+    QString lastError_;
+    QPointer<QWindow> window_;
 };
 
 } // namespace zorvik

@@ -1,40 +1,28 @@
 import QtQuick
 import Zorvik.Kit
+import Zorvik.Screens
 
-// Root of the client's window. Everything below is laid out right to left.
+// Root of the client's window: the top-level screen follows the root
+// object's route. Everything below is laid out right to left.
 Item {
     id: root
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
-    Backdrop {
+    Loader {
         anchors.fill: parent
-
-        Column {
-            anchors.centerIn: parent
-            spacing: 14
-
-            Image {
-                anchors.horizontalCenter: parent.horizontalCenter
-                source: "qrc:/assets/images/logo_mark.png"
-                width: 190
-                height: 190
-                fillMode: Image.PreserveAspectFit
-                smooth: true
-                mipmap: true
-            }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Zorvik VPN"
-                size: 30
-                weight: Font.Black
-            }
-            AppText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "پایدار و بیمرز"
-                size: 15
-                color: "#8A97B8"
+        sourceComponent: {
+            switch (App.route) {
+            case App.Update: return downloadPage
+            case App.Login: return signedOut
+            case App.Home: return signedIn
+            default: return splash
             }
         }
     }
+
+    Component { id: splash; Splash { version: App.version } }
+    Component { id: downloadPage; DownloadPage {} }
+    Component { id: signedOut; SignedOutPage {} }
+    Component { id: signedIn; SignedInPage {} }
 }

@@ -1,0 +1,136 @@
+// The root object: boot behind the splash, routing, and the exit request.
+#include "support/devserver_fixture.h"
+#include "support/state_fixture.h"
+#include "app_state/url_opener.h"
+#include "vpn/vpn_controller.h"
+#include "zorvik_app.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QWindow>
+#include <QtTest>
+
+using namespace zorvik;
+using Route = ZorvikApp::Route;
+
+class TestShell : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+
+    // A root object over a state of the test's own (its settings file).
+    std::unique_ptr<ZorvikApp> app(StateFixture &f, bool signIn)
+    {
+        f.start({server_.api()}, server_.caFile(), [](SettingsStore &s) {
+            s.setBool("auto_fanous", true);
+            s.setString("server", "de-1");
+        });
+        if (signIn)
+            [&] { QVERIFY(runVoid(f.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value); }();
+        auto vpn = std::make_unique<VpnController>(*f.state);
+        return std::make_unique<ZorvikApp>(std::move(f.state), std::move(vpn));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(server_.start(true));
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        qputenv("V2RAY_LOCATION_ASSET", server_.assets().toUtf8());
+        qputenv("ZORVIK_CHECK_HOSTS", server_.checkHosts().join(u',').toUtf8());
+    }
+
+    void splashStaysAtLeastItsMinimum()
+    {
+        StateFixture f;
+        auto root = app(f, false);
+        QCOMPARE(root->route(), Route::Splash);
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(root->boot());
+        QVERIFY2(clock.elapsed() >= 1190, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(root->booted());
+        QCOMPARE(root->route(), Route::Login);
+        QCOMPARE(root->version(), QStringLiteral("1.0.20"));
+
+        // A slow boot gets no extra wait.
+        StateFixture g;
+        auto slow = app(g, false);
+        slow->minimumSplash = std::chrono::milliseconds(0);
+        server_.control("/control/override", Json{{"path", "/v1/app-config"}, {"delay_ms", 1500}, {"times", 1},
+                                                  {"body", Json{{"ok", true}}}});
+        clock.restart();
+        QCoro::waitFor(slow->boot());
+        QVERIFY(clock.elapsed() >= 1400 && clock.elapsed() < 3000);
+        server_.control("/control/override/clear");
+    }
+
+    void routesFollowTheState()
+    {
+        StateFixture f;
+        auto root = app(f, true);
+        root->minimumSplash = std::chrono::milliseconds(0);
+        QCoro::waitFor(root->boot());
+        QCOMPARE(root->route(), Route::Home);
+
+        QSignalSpy routes(root.get(), &ZorvikApp::routeChanged);
+        server_.control("/control/app-config", Json{{"min_version", "1.0.21"}});
+        QCoro::waitFor(root->state().loadAppConfig());
+        QCOMPARE(root->route(), Route::Update);
+        QVERIFY(routes.count() >= 1);
+
+        // No download address: the button opens support (Telegram while no chat screen exists).
+        QStringList opened;
+        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
+        server_.control("/control/app-config", Json{{"download", nullptr}});
+        QCoro::waitFor(root->state().loadAppConfig());
+        root->openDownload();
+        QTRY_COMPARE(opened, QStringList{"https://t.me/Qelmar_bot"});
+        server_.control("/control/app-config", Json{{"download", Json{{"windows", "https:/" "/zorvik.example/setup.exe"}}}});
+        QCoro::waitFor(root->state().loadAppConfig());
+        opened.clear();
+        root->openDownload();
+        QCOMPARE(opened, QStringList{"https://zorvik.example/setup.exe"});
+        UrlOpener::resetLauncher();
+
+        server_.control("/control/app-config", Json{{"min_version", "1.0.20"}});
+        QCoro::waitFor(root->state().loadAppConfig());
+        QCOMPARE(root->route(), Route::Home);
+        QCoro::waitFor(root->state().logout());
+        QCOMPARE(root->route(), Route::Login); // no navigation needed
+        server_.control("/control/app-config", Json{{"min_version", "1.0.0"}});
+    }
+
+    void closingWhileConnectedDisconnectsFirst()
+    {
+        StateFixture f;
+        auto root = app(f, true);
+        root->minimumSplash = std::chrono::milliseconds(0);
+        QCoro::waitFor(root->boot());
+        QWindow window;
+        window.show();
+        root->watchWindow(&window);
+        QCoro::waitFor(root->vpn().connect());
+        QCOMPARE(root->vpn().state(), VpnController::VpnState::Connected);
+        const QString sid = *root->vpn().sessionId();
+        server_.clearLog();
+
+        window.close();
+        QVERIFY(window.isVisible()); // held open while the tunnel goes down
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 15000);
+        QCOMPARE(root->vpn().state(), VpnController::VpnState::Disconnected);
+        QCOMPARE(server_.lastRequest("/v1/disconnect")["body"]["session_id"], ss(sid));
+
+        // Disconnected: the window closes at once.
+        QWindow idle;
+        idle.show();
+        StateFixture g;
+        auto other = app(g, false);
+        other->watchWindow(&idle);
+        idle.close();
+        QVERIFY(!idle.isVisible());
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import Zorvik.Kit
+import Zorvik.Screens
+
+// A plain sign-in form standing in for the login screen until it lands.
+Backdrop {
+    objectName: "signedOutPage"
+
+    Column {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 360)
+        spacing: 14
+
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: "qrc:/assets/images/logo_mark.png"
+            width: 96; height: 96
+            fillMode: Image.PreserveAspectFit
+            mipmap: true
+        }
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "ورود به حساب"
+            size: 20
+            weight: Font.ExtraBold
+        }
+        TextField {
+            id: username
+            objectName: "username"
+            width: parent.width
+            placeholderText: "نام کاربری"
+            font.family: "Vazirmatn"
+            horizontalAlignment: TextInput.AlignLeft
+            LayoutMirroring.enabled: false
+            color: "#EAF0FF"
+            placeholderTextColor: "#8A97B8"
+            background: Rectangle { radius: 16; color: "#0F1830"; border.color: username.activeFocus ? "#22D3EE" : "#1E2B4D" }
+            padding: 16
+        }
+        TextField {
+            id: password
+            objectName: "password"
+            width: parent.width
+            placeholderText: "رمز عبور"
+            echoMode: TextInput.Password
+            font.family: "Vazirmatn"
+            horizontalAlignment: TextInput.AlignLeft
+            LayoutMirroring.enabled: false
+            color: "#EAF0FF"
+            placeholderTextColor: "#8A97B8"
+            background: Rectangle { radius: 16; color: "#0F1830"; border.color: password.activeFocus ? "#22D3EE" : "#1E2B4D" }
+            padding: 16
+            onAccepted: App.signIn(username.text, password.text)
+        }
+        AppText {
+            width: parent.width
+            visible: App.lastError !== ""
+            text: App.lastError
+            color: "#F43F5E"
+            size: 13
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Rectangle {
+            objectName: "signInButton"
+            width: parent.width
+            height: 54
+            radius: 18
+            opacity: App.busy ? 0.6 : 1
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "#2F6BFF" }
+                GradientStop { position: 1; color: "#22D3EE" }
+            }
+            AppText {
+                anchors.centerIn: parent
+                visible: !App.busy
+                text: "ورود"
+                size: 16
+                weight: Font.Bold
+                color: "white"
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: App.busy
+                running: App.busy
+                width: 24; height: 24
+            }
+            MouseArea {
+                anchors.fill: parent
+                enabled: !App.busy
+                cursorShape: Qt.PointingHandCursor
+                onClicked: App.signIn(username.text, password.text)
+            }
+        }
+    }
+}

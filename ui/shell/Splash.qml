@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import Zorvik.Kit
+import Zorvik.Screens
+
+// Shown while the boot runs.
+Backdrop {
+    id: splash
+    objectName: "splash"
+    property string version
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 14
+
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: "qrc:/assets/images/logo_mark.png"
+            width: 190
+            height: 190
+            fillMode: Image.PreserveAspectFit
+            mipmap: true
+        }
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Zorvik VPN"
+            size: 30
+            weight: Font.Black
+        }
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "پایدار و بیمرز"
+            size: 15
+            color: "#8A97B8"
+        }
+        Item { width: 1; height: 14 }
+        // Indeterminate progress: a cyan band sweeping a rounded track.
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 170
+            height: 5
+            radius: 2.5
+            color: "#16213F"
+            clip: true
+            Rectangle {
+                id: band
+                width: 60
+                height: parent.height
+                radius: 2.5
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: "#2F6BFF" }
+                    GradientStop { position: 1; color: "#22D3EE" }
+                }
+                NumberAnimation on x {
+                    from: -60; to: 170; duration: 1100
+                    loops: Animation.Infinite; running: true
+                    easing.type: Easing.InOutQuad
+                }
+            }
+        }
+        AppText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "splashVersion"
+            text: "نسخه " + App.fa(splash.version)
+            size: 12.5
+            color: "#8A97B8"
+        }
+    }
+}
