@@ -389,7 +389,8 @@ void VpnController::onStatus(const CoreStatus &status)
         else if (state_ == VpnState::Disconnected && !adopting_)
             adopt();
     } else if (status.state == QLatin1String("DISCONNECTED")) {
-        if (state_ == VpnState::Connected && !userStopping_) {
+        // Our own teardown stopping the core is not the tunnel dropping.
+        if (state_ == VpnState::Connected && !userStopping_ && !cleaning_) {
             state_ = VpnState::Disconnecting;
             cleanup(true);
         }

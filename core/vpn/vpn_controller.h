@@ -170,6 +170,7 @@ private:
     bool adopting_ = false;
     bool watching_ = false;
     bool restarting_ = false;
+    bool cleaning_ = false; // a teardown is stopping the core itself
 
     // The one-shot wait of a start, completed by the first CONNECTED event.
     struct StartWait;

@@ -363,9 +363,11 @@ QCoro::Task<void> VpnController::cleanup(bool release)
     pingMs_.reset();
     pinging_ = false;
     QPointer<VpnController> self(this);
+    cleaning_ = true;
     co_await stopNative();
     if (!self)
         co_return;
+    cleaning_ = false;
     // The system proxy must not keep pointing at a closed port.
     if (!fullTunnel_)
         co_await WinProxy::switchOff();

@@ -343,6 +343,45 @@ private Q_SLOTS:
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
     }
 
+    void heartbeatRefusedEndsLocally()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString sid = *c->vpn->sessionId();
+        server_.control("/control/override", Json{{"path", "/v1/heartbeat"}, {"status", 401},
+                                                  {"body", Json{{"ok", false}, {"code", "unauthorized"}, {"message", "دوباره وارد شوید"}}}});
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 5000);
+        QCOMPARE(c->vpn->error(), QStringLiteral("دوباره وارد شوید"));
+        QVERIFY(!lastDisconnectFor(sid)); // ended without telling the backend
+        server_.control("/control/override/clear");
+    }
+
+    void candidatesWithoutEndpointRankLastAndIntervalIsCut()
+    {
+        // A crafted answer: a candidate with no usable endpoint first, then a live one.
+        auto c = client("demo", "demo1234", "de-1");
+        StateFixture probe;
+        probe.start({server_.api()}, server_.caFile());
+        QVERIFY(runVoid(probe.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
+        const auto real = runTask(probe.state->api().post(QStringLiteral("/v1/connect"), Json{{"server_id", "de-1"}}));
+        QVERIFY(real.value);
+        Json answer = *real.value;
+        Json broken = Json::object();
+        broken["name"] = "بی‌نشانی";
+        broken["country"] = "xx";
+        broken["id"] = "nowhere";
+        broken["outbound"] = Json{{"protocol", "vless"}, {"settings", Json::object()}};
+        answer["servers"] = Json::array({broken, answer["servers"][0]});
+        answer["heartbeat_interval"] = 30.7;
+        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"body", answer}, {"times", 1}});
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QCOMPARE(c->vpn->serverId(), QStringLiteral("de-1"));
+        QCOMPARE(c->vpn->heartbeatInterval(), 30);
+        QCoro::waitFor(c->vpn->disconnect());
+    }
+
     void powerButtonWhileConnecting()
     {
         auto c = client("demo", "demo1234", "se-1"); // never answers: the attempt takes a while
