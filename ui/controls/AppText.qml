@@ -1,4 +1,5 @@
 import QtQuick
+import Zorvik.Kit
 
 // The one text element of the client: Vazirmatn in the main-text colour.
 // Sizes are given in the design's device-independent pixels; fractional
@@ -7,7 +8,7 @@ Text {
     property real size: 14
     property int weight: Font.Normal
 
-    color: "#EAF0FF"
+    color: Theme.mainText
     font.family: "Vazirmatn"
     font.pointSize: size * 0.75
     font.weight: weight

@@ -1,4 +1,6 @@
 import QtQuick
+import Zorvik.Kit
+import QtQuick.Shapes
 
 // Full-screen background of every screen: page colour, the background
 // picture, a top-to-bottom scrim and a cyan glow that fades in above 1.0.
@@ -9,7 +11,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#060A18"
+        color: Theme.pageBackground
     }
     Image {
         anchors.fill: parent
@@ -21,9 +23,35 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(6 / 255, 10 / 255, 24 / 255, 0.35) }
-            GradientStop { position: 0.5; color: Qt.rgba(6 / 255, 10 / 255, 24 / 255, 0.15) }
-            GradientStop { position: 1.0; color: Qt.rgba(6 / 255, 10 / 255, 24 / 255, 0.30) }
+            GradientStop { position: 0.0; color: Theme.scrimTop }
+            GradientStop { position: 0.5; color: Theme.scrimMiddle }
+            GradientStop { position: 1.0; color: Theme.scrimBottom }
+        }
+    }
+    // Cyan glow, shown only above level 1.0 and faded in and out.
+    Shape {
+        id: glowLayer
+        anchors.fill: parent
+        enabled: false
+        opacity: root.glow > 1.0 ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 600 } }
+        readonly property real cx: width / 2
+        readonly property real cy: height / 2 + 0.15 * height / 2
+        readonly property real r: 0.9 * Math.min(width, height)
+        ShapePath {
+            strokeWidth: 0
+            strokeColor: "transparent"
+            fillGradient: RadialGradient {
+                centerX: glowLayer.cx; centerY: glowLayer.cy; centerRadius: glowLayer.r
+                focalX: glowLayer.cx; focalY: glowLayer.cy
+                GradientStop { position: 0; color: Theme.glow }
+                GradientStop { position: 1; color: "transparent" }
+            }
+            startX: 0; startY: 0
+            PathLine { x: glowLayer.width; y: 0 }
+            PathLine { x: glowLayer.width; y: glowLayer.height }
+            PathLine { x: 0; y: glowLayer.height }
+            PathLine { x: 0; y: 0 }
         }
     }
     Item {

@@ -31,7 +31,7 @@ Backdrop {
             wrapMode: Text.WordWrap
             text: "این نسخه از اپ دیگر پشتیبانی نمیشود. لطفاً نسخهی جدید را نصب کنید."
             size: 14
-            color: "#8A97B8"
+            color: Theme.mutedText
             lineHeight: 1.6
         }
         Item { width: 1; height: 6 }
@@ -44,8 +44,8 @@ Backdrop {
             radius: 18
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#2F6BFF" }
-                GradientStop { position: 1; color: "#22D3EE" }
+                GradientStop { position: 0; color: Theme.brandBlue }
+                GradientStop { position: 1; color: Theme.brandCyan }
             }
             Row {
                 anchors.centerIn: parent
@@ -54,14 +54,14 @@ Backdrop {
                     text: "download"
                     font.family: "Material Icons"
                     font.pixelSize: 20
-                    color: "white"
+                    color: Theme.onPrimary
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 AppText {
                     text: "دریافت نسخهی جدید"
                     size: 16
                     weight: Font.Bold
-                    color: "white"
+                    color: Theme.onPrimary
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

@@ -28,13 +28,13 @@ Backdrop {
             // A Latin username inside Persian text keeps its own direction.
             text: "\u2066" + App.username + "\u2069"
             size: 16
-            color: "#22D3EE"
+            color: Theme.brandCyan
         }
         AppText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "خروج از حساب"
             size: 14
-            color: "#8A97B8"
+            color: Theme.mutedText
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor

@@ -33,9 +33,9 @@ Backdrop {
             font.family: "Vazirmatn"
             horizontalAlignment: TextInput.AlignLeft
             LayoutMirroring.enabled: false
-            color: "#EAF0FF"
-            placeholderTextColor: "#8A97B8"
-            background: Rectangle { radius: 16; color: "#0F1830"; border.color: username.activeFocus ? "#22D3EE" : "#1E2B4D" }
+            color: Theme.mainText
+            placeholderTextColor: Theme.mutedText
+            background: Rectangle { radius: 16; color: Theme.surface; border.color: username.activeFocus ? Theme.brandCyan : Theme.outline }
             padding: 16
         }
         TextField {
@@ -47,9 +47,9 @@ Backdrop {
             font.family: "Vazirmatn"
             horizontalAlignment: TextInput.AlignLeft
             LayoutMirroring.enabled: false
-            color: "#EAF0FF"
-            placeholderTextColor: "#8A97B8"
-            background: Rectangle { radius: 16; color: "#0F1830"; border.color: password.activeFocus ? "#22D3EE" : "#1E2B4D" }
+            color: Theme.mainText
+            placeholderTextColor: Theme.mutedText
+            background: Rectangle { radius: 16; color: Theme.surface; border.color: password.activeFocus ? Theme.brandCyan : Theme.outline }
             padding: 16
             onAccepted: App.signIn(username.text, password.text)
         }
@@ -57,7 +57,7 @@ Backdrop {
             width: parent.width
             visible: App.lastError !== ""
             text: App.lastError
-            color: "#F43F5E"
+            color: Theme.danger
             size: 13
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
@@ -70,8 +70,8 @@ Backdrop {
             opacity: App.busy ? 0.6 : 1
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#2F6BFF" }
-                GradientStop { position: 1; color: "#22D3EE" }
+                GradientStop { position: 0; color: Theme.brandBlue }
+                GradientStop { position: 1; color: Theme.brandCyan }
             }
             AppText {
                 anchors.centerIn: parent
@@ -79,7 +79,7 @@ Backdrop {
                 text: "ورود"
                 size: 16
                 weight: Font.Bold
-                color: "white"
+                color: Theme.onPrimary
             }
             BusyIndicator {
                 anchors.centerIn: parent

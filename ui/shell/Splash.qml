@@ -31,7 +31,7 @@ Backdrop {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "پایدار و بیمرز"
             size: 15
-            color: "#8A97B8"
+            color: Theme.mutedText
         }
         Item { width: 1; height: 14 }
         // Indeterminate progress: a cyan band sweeping a rounded track.
@@ -40,7 +40,7 @@ Backdrop {
             width: 170
             height: 5
             radius: 2.5
-            color: "#16213F"
+            color: Theme.raisedSurface
             clip: true
             Rectangle {
                 id: band
@@ -49,8 +49,8 @@ Backdrop {
                 radius: 2.5
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#2F6BFF" }
-                    GradientStop { position: 1; color: "#22D3EE" }
+                    GradientStop { position: 0; color: Theme.brandBlue }
+                    GradientStop { position: 1; color: Theme.brandCyan }
                 }
                 NumberAnimation on x {
                     from: -60; to: 170; duration: 1100
@@ -64,7 +64,7 @@ Backdrop {
             objectName: "splashVersion"
             text: "نسخه " + App.fa(splash.version)
             size: 12.5
-            color: "#8A97B8"
+            color: Theme.mutedText
         }
     }
 }
