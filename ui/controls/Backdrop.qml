@@ -31,6 +31,7 @@ Item {
     // Cyan glow, shown only above level 1.0 and faded in and out.
     Shape {
         id: glowLayer
+        objectName: "glow"
         anchors.fill: parent
         enabled: false
         opacity: root.glow > 1.0 ? 1 : 0

@@ -1,0 +1,45 @@
+import QtQuick
+import QtTest
+import Zorvik.Kit
+
+TestCase {
+    name: "Backdrop"
+    width: 460
+    height: 860
+    visible: true
+    when: windowShown
+
+    Component { id: backdrop; Backdrop { width: 460; height: 860 } }
+
+    function glowLayer(item) {
+        for (let i = 0; i < item.children.length; ++i)
+            if (item.children[i].objectName === "glow")
+                return item.children[i]
+        return null
+    }
+
+    function test_noGlowAtExactlyOne() {
+        const b = createTemporaryObject(backdrop, this, { glow: 1.0 })
+        verify(glowLayer(b))
+        compare(glowLayer(b).opacity, 0)
+    }
+
+    function test_glowAboveOneFadesIn() {
+        const b = createTemporaryObject(backdrop, this, { glow: 1.0 })
+        b.glow = 1.6
+        tryCompare(glowLayer(b), "opacity", 1, 2000)
+        b.glow = 1.0
+        tryCompare(glowLayer(b), "opacity", 0, 2000)
+    }
+
+    function test_themeRoles() {
+        compare(Theme.pageBackground.toString(), "#060a18")
+        compare(Theme.brandBlue.toString(), "#2f6bff")
+        compare(Theme.brandCyan.toString(), "#22d3ee")
+        compare(Theme.danger.toString(), "#f43f5e")
+        compare(Theme.fanousAmber.toString(), "#ffb020")
+        fuzzyCompare(Theme.cardFill.a, 0.85, 0.01)
+        fuzzyCompare(Theme.focus.a, 0.22, 0.01)
+        compare(Theme.fontFamily, "Vazirmatn")
+    }
+}

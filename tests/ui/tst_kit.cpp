@@ -1,0 +1,19 @@
+// Qt Quick Tests of the shared kit.
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Zorvik_KitPlugin)
+
+class KitSetup : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        // Qt 6.4 does not look in the resource root for modules by itself.
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(kit, KitSetup)
+#include "tst_kit.moc"
