@@ -35,41 +35,13 @@ Backdrop {
             lineHeight: 1.6
         }
         Item { width: 1; height: 6 }
-        Rectangle {
-            id: button
+        BrandButton {
             objectName: "downloadButton"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 280
-            height: 54
-            radius: 18
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.brandBlue }
-                GradientStop { position: 1; color: Theme.brandCyan }
-            }
-            Row {
-                anchors.centerIn: parent
-                spacing: 8
-                Text {
-                    text: "download"
-                    font.family: "Material Icons"
-                    font.pixelSize: 20
-                    color: Theme.onPrimary
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                AppText {
-                    text: "دریافت نسخهی جدید"
-                    size: 16
-                    weight: Font.Bold
-                    color: Theme.onPrimary
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: App.openDownload()
-            }
+            label: "دریافت نسخهی جدید"
+            iconName: "download"
+            tapAction: function() { App.openDownload() }
         }
     }
 }

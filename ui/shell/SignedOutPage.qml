@@ -62,37 +62,12 @@ Backdrop {
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
         }
-        Rectangle {
+        BrandButton {
             objectName: "signInButton"
             width: parent.width
-            height: 54
-            radius: 18
-            opacity: App.busy ? 0.6 : 1
-            gradient: Gradient {
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.brandBlue }
-                GradientStop { position: 1; color: Theme.brandCyan }
-            }
-            AppText {
-                anchors.centerIn: parent
-                visible: !App.busy
-                text: "ورود"
-                size: 16
-                weight: Font.Bold
-                color: Theme.onPrimary
-            }
-            BusyIndicator {
-                anchors.centerIn: parent
-                visible: App.busy
-                running: App.busy
-                width: 24; height: 24
-            }
-            MouseArea {
-                anchors.fill: parent
-                enabled: !App.busy
-                cursorShape: Qt.PointingHandCursor
-                onClicked: App.signIn(username.text, password.text)
-            }
+            label: "ورود"
+            loading: App.busy
+            tapAction: function() { App.signIn(username.text, password.text) }
         }
     }
 }

@@ -1,0 +1,75 @@
+import QtQuick
+import QtTest
+import Zorvik.Kit
+
+TestCase {
+    id: root
+    name: "Buttons"
+    width: 460
+    height: 300
+    visible: true
+    when: windowShown
+
+    property int taps: 0
+
+    Component {
+        id: brand
+        BrandButton { label: "ورود"; width: 280; tapAction: function() { root.taps++ } }
+    }
+    Component {
+        id: scene
+        Column {
+            property alias first: first
+            property alias inert: inert
+            property alias last: last
+            Pressable { id: first; objectName: "first"; width: 50; height: 50; tapAction: function() { root.taps++ } }
+            Pressable { id: inert; objectName: "inert"; width: 50; height: 50 }
+            Pressable { id: last; objectName: "last"; width: 50; height: 50; tapAction: function() {} }
+        }
+    }
+
+    function init() { taps = 0 }
+
+    function ring(item) {
+        for (let i = 0; i < item.children.length; ++i)
+            if (item.children[i].objectName === "focusRing")
+                return item.children[i]
+        return null
+    }
+
+    function test_loadingBrandButtonIgnoresTapsAndEnter() {
+        const b = createTemporaryObject(brand, root, { loading: true })
+        mouseClick(b)
+        b.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Space)
+        compare(taps, 0)
+        compare(b.opacity, 0.6)
+        b.loading = false
+        compare(b.opacity, 1)
+        mouseClick(b)
+        compare(taps, 1)
+        keyClick(Qt.Key_Return)
+        compare(taps, 2)
+    }
+
+    function test_pressableWithoutActionIsSkippedByTab() {
+        const s = createTemporaryObject(scene, root)
+        s.first.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(!s.inert.activeFocus)
+        verify(s.last.activeFocus)
+        compare(s.inert.focusPolicy, Qt.NoFocus)
+        verify(!s.inert.enabled)
+    }
+
+    function test_focusRingOnlyFromTheKeyboard() {
+        const s = createTemporaryObject(scene, root)
+        mouseClick(s.first)
+        compare(taps, 1)
+        tryCompare(ring(s.first), "opacity", 0)
+        keyClick(Qt.Key_Tab) // to the next focusable one
+        tryCompare(ring(s.last), "opacity", 1, 1000)
+        keyClick(Qt.Key_Space)
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Zorvik.Kit
+
+// The primary action button: brand gradient, white label, a spinner while
+// loading (taps ignored, drawn at 60 %), a white border while the keyboard
+// has brought the focus here.
+T.AbstractButton {
+    id: control
+    property string label
+    property string iconName: ""
+    property bool loading: false
+    property var tapAction: null
+
+    implicitWidth: Math.max(160, row.implicitWidth + 48)
+    implicitHeight: 54
+    focusPolicy: Qt.StrongFocus
+    opacity: loading ? 0.6 : 1
+    onClicked: if (!loading && tapAction) tapAction()
+    Keys.onReturnPressed: if (!loading && tapAction) tapAction()
+    Keys.onEnterPressed: if (!loading && tapAction) tapAction()
+
+    background: Item {
+        GradientBox {
+            anchors.fill: parent
+            radius: 18
+        }
+        Rectangle {
+            objectName: "focusBorder"
+            anchors.fill: parent
+            radius: 18
+            color: "transparent"
+            border.width: 2.5
+            border.color: Theme.onPrimary
+            visible: control.visualFocus
+        }
+        Rectangle {
+            // Ink: a soft flash while pressed.
+            anchors.fill: parent
+            radius: 18
+            color: Theme.onPrimary
+            opacity: control.pressed && !control.loading ? 0.12 : 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+    }
+
+    contentItem: Item {
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            visible: !control.loading
+            Text {
+                visible: control.iconName !== ""
+                text: control.iconName
+                font.family: "Material Icons"
+                font.pixelSize: 20
+                color: Theme.onPrimary
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            AppText {
+                text: control.label
+                size: 16
+                weight: Font.Bold
+                color: Theme.onPrimary
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        BusyIndicator {
+            objectName: "spinner"
+            anchors.centerIn: parent
+            width: 24
+            height: 24
+            visible: control.loading
+            running: control.loading
+        }
+    }
+}
