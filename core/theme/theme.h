@@ -60,7 +60,7 @@ public:
     QColor glow;        // brand cyan at 12 %
     QString fontFamily = QStringLiteral("Vazirmatn");
 
-    static QColor withAlpha(QColor colour, double alpha);
+    Q_INVOKABLE static QColor withAlpha(QColor colour, double alpha);
 };
 
 // The theme the shell installs as the only one.

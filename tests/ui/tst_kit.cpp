@@ -1,4 +1,6 @@
 // Qt Quick Tests of the shared kit.
+#include "flag_provider.h"
+
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -12,6 +14,7 @@ public Q_SLOTS:
     {
         // Qt 6.4 does not look in the resource root for modules by itself.
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        zorvik::FlagProvider::install(engine);
     }
 };
 
