@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import Zorvik.Kit
 
@@ -67,13 +66,12 @@ T.AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        BusyIndicator {
+        Spinner {
             objectName: "spinner"
             anchors.centerIn: parent
             width: 24
             height: 24
             visible: control.loading
-            running: control.loading
         }
     }
 }
