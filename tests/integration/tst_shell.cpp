@@ -53,15 +53,14 @@ private Q_SLOTS:
         QCOMPARE(root->route(), Route::Login);
         QCOMPARE(root->version(), QStringLiteral("1.0.20"));
 
-        // A slow boot gets no extra wait.
+        // A slow boot gets no extra wait: 2.5 s of boot, not 2.5 + 1.2.
         StateFixture g;
         auto slow = app(g, false);
-        slow->minimumSplash = std::chrono::milliseconds(0);
-        server_.control("/control/override", Json{{"path", "/v1/app-config"}, {"delay_ms", 1500}, {"times", 1},
+        server_.control("/control/override", Json{{"path", "/v1/app-config"}, {"delay_ms", 2500}, {"times", 1},
                                                   {"body", Json{{"ok", true}}}});
         clock.restart();
         QCoro::waitFor(slow->boot());
-        QVERIFY(clock.elapsed() >= 1400 && clock.elapsed() < 3000);
+        QVERIFY2(clock.elapsed() >= 2400 && clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
         server_.control("/control/override/clear");
     }
 
