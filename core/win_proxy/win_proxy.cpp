@@ -65,11 +65,15 @@ bool WinProxy::gnomeAvailable()
 #ifdef Q_OS_WIN
     return false;
 #else
-    if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
-        return false;
-    QProcess probe;
-    probe.start(QStringLiteral("gsettings"), {QStringLiteral("list-keys"), QString::fromLatin1(kSchema)});
-    return probe.waitForFinished(5000) && probe.exitCode() == 0;
+    // Asked once per run: the answer does not change, and the probe blocks.
+    static const bool available = [] {
+        if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
+            return false;
+        QProcess probe;
+        probe.start(QStringLiteral("gsettings"), {QStringLiteral("list-keys"), QString::fromLatin1(kSchema)});
+        return probe.waitForFinished(5000) && probe.exitCode() == 0;
+    }();
+    return available;
 #endif
 }
 

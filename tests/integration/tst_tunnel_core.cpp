@@ -41,8 +41,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(server_.start(true));
-        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
-        qputenv("V2RAY_LOCATION_ASSET", server_.assets().toUtf8());
+        server_.exportCoreEnvironment();
         StateFixture f;
         f.start({server_.api()}, server_.caFile());
         QVERIFY(runVoid(f.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);

@@ -81,9 +81,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(server_.start(true));
-        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
-        qputenv("V2RAY_LOCATION_ASSET", server_.assets().toUtf8());
-        qputenv("ZORVIK_CHECK_HOSTS", server_.checkHosts().join(u',').toUtf8());
+        server_.exportCoreEnvironment();
         server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
         server_.control("/control/timing", Json{{"review_seconds", 1}, {"reply_seconds", 1}});
     }

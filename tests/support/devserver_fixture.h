@@ -55,6 +55,15 @@ public:
     ~DevserverFixture() { stop(); }
 
     static QString xray() { return QStringLiteral(ZORVIK_BINARY_DIR "/bin/xray"); }
+
+    // Points this process's client code at the devserver's core stand-in,
+    // its geoip.dat and its connectivity-check hosts.
+    void exportCoreEnvironment() const
+    {
+        qputenv("ZORVIK_XRAY", xray().toUtf8());
+        qputenv("V2RAY_LOCATION_ASSET", assets().toUtf8());
+        qputenv("ZORVIK_CHECK_HOSTS", checkHosts().join(u',').toUtf8());
+    }
     QString api() const { return api_; }
     // Folder with geoip.dat, for V2RAY_LOCATION_ASSET.
     QString assets() const { return zorvik::qs(ready_["assets"].get<std::string>()); }
