@@ -3,16 +3,21 @@
 #include "test_inspector.h"
 #include "app_root.h"
 #include "flag_provider.h"
+#include "key_focus.h"
+#include "kit_bridge.h"
 #include "zorvik_app.h"
+#include "app_state/app_state.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Zorvik_KitPlugin)
+Q_IMPORT_QML_PLUGIN(Zorvik_ModelsPlugin)
 
 namespace zorvik {
 
@@ -45,6 +50,9 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     auto *root = new ZorvikApp(&view);
     AppRoot::set(root);
     root->watchWindow(&view);
+    KitBridge::instance()->attach(&root->state());
+    KeyFocus::instance(); // watches input from the start
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     root->boot(); // runs on behind the splash
 
     // Qt 6.4 does not look in the resource root for modules by itself.

@@ -1,18 +1,227 @@
 #include "test_inspector.h"
 
+#if defined(ZORVIK_TEST_INSPECTOR)
+
+#include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace zorvik {
 
+namespace {
+
+// Every item under the window, in drawing order (children after parents).
+void collect(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collect(child, out);
+}
+
+// One JSON object a line in, one a line out. Every command carries the
+// run's secret; a line without it closes the connection.
+class InspectorServer : public QObject {
+public:
+    InspectorServer(QQuickWindow *window, quint16 port, QByteArray secret)
+        : QObject(window)
+        , window_(window)
+        , secret_(std::move(secret))
+    {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        if (!server_.listen(QHostAddress::LocalHost, port))
+            qWarning("test inspector: cannot listen on 127.0.0.1:%u", port);
+    }
+
+private:
+    static bool sameSecret(const QByteArray &a, const QByteArray &b)
+    {
+        if (a.size() != b.size())
+            return false;
+        unsigned char diff = 0;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+        return diff == 0;
+    }
+
+    void readFrom(QTcpSocket *socket)
+    {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine().trimmed();
+            if (line.isEmpty())
+                continue;
+            const QJsonObject command = QJsonDocument::fromJson(line).object();
+            if (!sameSecret(command.value(u"secret").toString().toUtf8(), secret_)) {
+                socket->write(R"({"ok":false,"error":"refused"})" "\n");
+                socket->disconnectFromHost();
+                return;
+            }
+            QJsonObject answer = run(command);
+            socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+        }
+    }
+
+    // The shown item of that name: visible ones first, the last drawn of
+    // them (the top screen of the navigator, an open dialog).
+    QQuickItem *find(const QString &name) const
+    {
+        QList<QQuickItem *> items;
+        collect(window_->contentItem(), items);
+        QQuickItem *hidden = nullptr;
+        QQuickItem *shown = nullptr;
+        for (QQuickItem *item : items) {
+            if (item->objectName() != name)
+                continue;
+            if (item->isVisible() && item->opacity() > 0)
+                shown = item;
+            else if (!hidden)
+                hidden = item;
+        }
+        return shown ? shown : hidden;
+    }
+
+    static QQuickItem *inputOf(QQuickItem *item)
+    {
+        QList<QQuickItem *> items;
+        collect(item, items);
+        for (QQuickItem *candidate : items)
+            if (candidate->flags() & QQuickItem::ItemAcceptsInputMethod)
+                return candidate;
+        return item;
+    }
+
+    static QJsonObject fail(const QString &error) { return {{"ok", false}, {"error", error}}; }
+
+    static QJsonValue toJson(const QVariant &value)
+    {
+        if (value.canConvert<QObject *>() && value.value<QObject *>())
+            return value.value<QObject *>()->objectName();
+        const QJsonValue json = QJsonValue::fromVariant(value);
+        if (json.isNull() && value.isValid())
+            return value.toString();
+        return json;
+    }
+
+    QJsonObject run(const QJsonObject &command)
+    {
+        const QString cmd = command.value(u"cmd").toString();
+        if (cmd == u"screenshot") {
+            const QString path = command.value(u"path").toString();
+            return window_->grabWindow().save(path) ? QJsonObject{{"ok", true}} : fail(QStringLiteral("not saved"));
+        }
+        if (cmd == u"keys") {
+            QQuickItem *target = nullptr;
+            if (command.contains(u"name") && !(target = find(command.value(u"name").toString())))
+                return fail(QStringLiteral("not found"));
+            if (target)
+                target->forceActiveFocus(Qt::OtherFocusReason);
+            for (const QJsonValue key : command.value(u"keys").toArray())
+                if (!pressKey(key.toString()))
+                    return fail(QStringLiteral("unknown key ") + key.toString());
+            return {{"ok", true}};
+        }
+        const QString name = command.value(u"name").toString();
+        QQuickItem *item = find(name);
+        if (cmd == u"find") {
+            if (!item)
+                return {{"ok", true}, {"found", false}};
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return {{"ok", true}, {"found", true}, {"visible", item->isVisible()},
+                    {"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
+        }
+        if (!item)
+            return fail(QStringLiteral("not found"));
+        if (cmd == u"props") {
+            QJsonObject values;
+            for (const QJsonValue prop : command.value(u"props").toArray()) {
+                const QByteArray key = prop.toString().toUtf8();
+                values.insert(prop.toString(), toJson(item->property(key.constData())));
+            }
+            return {{"ok", true}, {"props", values}};
+        }
+        if (cmd == u"click") {
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            click(centre);
+            return {{"ok", true}};
+        }
+        if (cmd == u"type") {
+            // Whatever takes text inside the item (a field's text input).
+            QQuickItem *focus = inputOf(item);
+            focus->forceActiveFocus(Qt::OtherFocusReason);
+            for (const QChar c : command.value(u"text").toString())
+                sendKey(focus, 0, QString(c));
+            return {{"ok", true}};
+        }
+        return fail(QStringLiteral("unknown command"));
+    }
+
+    void click(QPointF at)
+    {
+        const QPointF global = window_->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window_, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(window_, &release);
+    }
+
+    void sendKey(QObject *target, int key, const QString &text)
+    {
+        if (!target)
+            target = window_;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QGuiApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QGuiApplication::sendEvent(target, &release);
+    }
+
+    bool pressKey(const QString &name)
+    {
+        static const QHash<QString, int> keys{
+            {QStringLiteral("Tab"), Qt::Key_Tab},       {QStringLiteral("Backtab"), Qt::Key_Backtab},
+            {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Enter"), Qt::Key_Enter},
+            {QStringLiteral("Space"), Qt::Key_Space},   {QStringLiteral("Escape"), Qt::Key_Escape},
+            {QStringLiteral("Backspace"), Qt::Key_Backspace},
+            {QStringLiteral("Up"), Qt::Key_Up},         {QStringLiteral("Down"), Qt::Key_Down},
+            {QStringLiteral("Left"), Qt::Key_Left},     {QStringLiteral("Right"), Qt::Key_Right},
+        };
+        const auto it = keys.find(name);
+        if (it == keys.end())
+            return false;
+        const QString text = *it == Qt::Key_Space ? QStringLiteral(" ")
+            : (*it == Qt::Key_Return || *it == Qt::Key_Enter) ? QStringLiteral("\r") : QString();
+        // Key events go to the window, which hands them to the focus item
+        // and lets the application see them (keyboard navigation mode).
+        QKeyEvent press(QEvent::KeyPress, *it, Qt::NoModifier, text);
+        QGuiApplication::sendEvent(window_, &press);
+        QKeyEvent release(QEvent::KeyRelease, *it, Qt::NoModifier, text);
+        QGuiApplication::sendEvent(window_, &release);
+        return true;
+    }
+
+    QQuickWindow *window_;
+    QByteArray secret_;
+    QTcpServer server_;
+};
+
+} // namespace
+
 void TestInspector::attach(QQuickWindow *window)
 {
-#if defined(ZORVIK_TEST_INSPECTOR)
     new TestInspector(window);
-#else
-    Q_UNUSED(window);
-#endif
 }
 
 TestInspector::TestInspector(QQuickWindow *window)
@@ -35,6 +244,30 @@ TestInspector::TestInspector(QQuickWindow *window)
     const int closeAfter = qEnvironmentVariableIntValue("ZORVIK_TEST_CLOSE_AFTER_MS", &ok);
     if (ok)
         QTimer::singleShot(closeAfter, window, &QWindow::close);
+
+    // port:secret; a secret is required, and it must not be trivially short.
+    const QString spec = qEnvironmentVariable("ZORVIK_INSPECTOR");
+    const qsizetype colon = spec.indexOf(u':');
+    if (colon > 0) {
+        const quint16 port = spec.left(colon).toUShort();
+        const QByteArray secret = spec.mid(colon + 1).toUtf8();
+        if (port != 0 && secret.size() >= 8)
+            new InspectorServer(window, port, secret);
+        else
+            qWarning("test inspector: ZORVIK_INSPECTOR must be port:secret with a secret of 8 or more characters");
+    }
 }
 
 } // namespace zorvik
+
+#else
+
+namespace zorvik {
+
+void TestInspector::attach(QQuickWindow *)
+{
+}
+
+} // namespace zorvik
+
+#endif

@@ -6,12 +6,13 @@ class QQuickWindow;
 
 namespace zorvik {
 
-// Test hooks of builds made with ZORVIK_TEST_INSPECTOR, driven by the
-// environment:
-//   ZORVIK_TEST_SCREENSHOT=file.png  save the window once it has drawn
+// Test hooks of builds made with ZORVIK_TEST_INSPECTOR; a release build
+// contains none of it. Driven by the environment:
+//   ZORVIK_INSPECTOR=port:secret      listen on 127.0.0.1:port for commands
+//                                     that carry the secret (see README)
+//   ZORVIK_TEST_SCREENSHOT=file.png   save the window once it has drawn
 //   ZORVIK_TEST_SCREENSHOT_DELAY_MS   wait this long after the first frame
 //   ZORVIK_TEST_CLOSE_AFTER_MS        close the window like a user would
-// A release build contains none of it.
 class TestInspector : public QObject {
     Q_OBJECT
 public:

@@ -2,13 +2,17 @@
 
 #include "app_state/app_state.h"
 #include "common/fa.h"
+#include "model_context.h"
 #include "vpn/vpn_controller.h"
 #include "win_proxy/win_proxy.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMetaMethod>
 #include <QWindow>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace zorvik {
@@ -24,6 +28,11 @@ ZorvikApp::ZorvikApp(std::unique_ptr<AppState> state, std::unique_ptr<VpnControl
     , vpn_(std::move(vpn))
 {
     connect(state_.get(), &AppState::changed, this, &ZorvikApp::routeChanged);
+    ModelContext::set(state_.get(), vpn_.get());
+    state_->setNavigator([this](AppState::Screen screen) -> QCoro::Task<bool> {
+        return navigate(screen == AppState::Screen::Buy ? QStringLiteral("buy") : QStringLiteral("support"));
+    });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ZorvikApp::applicationStateChanged);
 }
 
 ZorvikApp::~ZorvikApp() = default;
@@ -32,6 +41,7 @@ VpnController &ZorvikApp::vpn()
 {
     if (!vpn_)
         vpn_ = std::make_unique<VpnController>(*state_);
+    ModelContext::set(state_.get(), vpn_.get());
     return *vpn_;
 }
 
@@ -69,31 +79,8 @@ void ZorvikApp::openDownload()
         else
             state_->openSupport();
     } catch (const std::exception &e) {
-        lastError_ = QString::fromUtf8(e.what());
-        Q_EMIT lastErrorChanged();
+        qWarning("cannot open the download address: %s", e.what());
     }
-}
-
-void ZorvikApp::signIn(const QString &username, const QString &password)
-{
-    if (busy_)
-        return;
-    busy_ = true;
-    Q_EMIT busyChanged();
-    [](QPointer<ZorvikApp> self, QString username, QString password) -> QCoro::Task<void> {
-        QString error;
-        try {
-            co_await self->state_->login(username, password);
-        } catch (const ApiException &e) {
-            error = e.message;
-        }
-        if (!self)
-            co_return;
-        self->busy_ = false;
-        self->lastError_ = error;
-        Q_EMIT self->busyChanged();
-        Q_EMIT self->lastErrorChanged();
-    }(this, username, password);
 }
 
 void ZorvikApp::signOut()
@@ -104,6 +91,41 @@ void ZorvikApp::signOut()
         if (self)
             co_await self->state_->logout();
     }(this);
+}
+
+QCoro::Task<bool> ZorvikApp::navigate(QString screen)
+{
+    // Nothing on the QML side to show it: not available.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ZorvikApp::pushRequested)))
+        co_return false;
+    const int token = ++nextToken_;
+    QPointer<ZorvikApp> self(this);
+    Q_EMIT pushRequested(screen, token);
+    while (self && !ended_.contains(token))
+        co_await qCoro(this, &ZorvikApp::pushEnded);
+    if (!self)
+        co_return false;
+    co_return ended_.take(token);
+}
+
+void ZorvikApp::pushFailed(int token)
+{
+    ended_.insert(token, false);
+    Q_EMIT pushEnded(token, false);
+}
+
+void ZorvikApp::screenClosed(int token)
+{
+    ended_.insert(token, true);
+    Q_EMIT pushEnded(token, true);
+}
+
+void ZorvikApp::applicationStateChanged(Qt::ApplicationState state)
+{
+    const bool active = state == Qt::ApplicationActive;
+    if (active && !wasActive_)
+        Q_EMIT foreground();
+    wasActive_ = active;
 }
 
 QCoro::Task<void> ZorvikApp::boot()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
@@ -45,16 +46,21 @@ public:
     Q_INVOKABLE QString fa(const QString &text) const;
     // The update page's button: the installer when there is one, else support.
     Q_INVOKABLE void openDownload();
-    // The stand-in sign-in form until the login screen lands; the signed-in
-    // stand-in's sign-out.
-    Q_INVOKABLE void signIn(const QString &username, const QString &password);
+    // The signed-in stand-in's sign-out (disconnects first when connected).
     Q_INVOKABLE void signOut();
-    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString username READ username NOTIFY routeChanged)
-    QString lastError() const { return lastError_; }
-    bool busy() const { return busy_; }
     QString username() const;
+
+    // The navigator the account actions push their screens with: asks the
+    // QML side by name and completes when that screen is closed; false at
+    // once when no screen of that name is available.
+    QCoro::Task<bool> navigate(QString screen);
+    Q_INVOKABLE void pushFailed(int token);
+    Q_INVOKABLE void screenClosed(int token);
+
+    // The application came back to the foreground; observed here once and
+    // handed to the screens that reload on it.
+    void applicationStateChanged(Qt::ApplicationState state);
 
     // Behind the splash: system proxy, state, controller, configuration,
     // news; the splash stays at least minimumSplash in all.
@@ -70,8 +76,9 @@ public:
 Q_SIGNALS:
     void bootedChanged();
     void routeChanged();
-    void lastErrorChanged();
-    void busyChanged();
+    void pushRequested(const QString &screen, int token);
+    void pushEnded(int token, bool shown);
+    void foreground();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,8 +89,9 @@ private:
     bool booted_ = false;
     bool exitAllowed_ = false;
     bool exiting_ = false;
-    bool busy_ = false;
-    QString lastError_;
+    bool wasActive_ = true;
+    int nextToken_ = 0;
+    QHash<int, bool> ended_;
     QPointer<QWindow> window_;
 };
 

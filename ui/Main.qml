@@ -1,28 +1,72 @@
 import QtQuick
+import QtQuick.Controls
 import Zorvik.Kit
 import Zorvik.Screens
 
-// Root of the client's window: the top-level screen follows the root
-// object's route. Everything below is laid out right to left.
+// Root of the client's window. The navigator's first page follows the root
+// object's route (update page, login, home); other screens are pushed above
+// it. Everything below is laid out right to left.
 Item {
     id: root
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
-    Loader {
+    property int shownRoute: App.route
+
+    function pushScreen(component, properties) {
+        return nav.push(component, properties || {})
+    }
+
+    StackView {
+        id: nav
+        objectName: "navigator"
         anchors.fill: parent
-        sourceComponent: {
-            switch (App.route) {
-            case App.Update: return downloadPage
-            case App.Login: return signedOut
-            case App.Home: return signedIn
-            default: return splash
+        initialItem: Loader {
+            objectName: "routeLoader"
+            sourceComponent: {
+                switch (App.route) {
+                case App.Update: return downloadPage
+                case App.Login: return loginScreen
+                case App.Home: return signedIn
+                default: return splash
+                }
             }
         }
     }
 
+    // A new top-level screen closes whatever was pushed over the old one.
+    onShownRouteChanged: nav.pop(null)
+
+    Connections {
+        target: App
+        function onPushRequested(name, token) {
+            const component = pushable[name]
+            if (!component) {
+                App.pushFailed(token)
+                return
+            }
+            const page = nav.push(component)
+            page.StackView.removed.connect(function() { App.screenClosed(token) })
+        }
+    }
+    // The screens the C++ side may ask for by name; those of later work join
+    // this table as they are built.
+    readonly property var pushable: ({})
+
+    ToastHost { objectName: "toastHost" }
+
     Component { id: splash; Splash { version: App.version } }
     Component { id: downloadPage; DownloadPage {} }
-    Component { id: signedOut; SignedOutPage {} }
+    Component {
+        id: loginScreen
+        LoginScreen { onForgotPassword: username => nav.push(forgotScreen, { initialUsername: username }) }
+    }
+    Component {
+        id: forgotScreen
+        ForgotPasswordScreen {
+            onCloseRequested: nav.pop()
+            onRootRequested: nav.pop(null)
+        }
+    }
     Component { id: signedIn; SignedInPage {} }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Qt5Compat.GraphicalEffects
 import Zorvik.Kit
 
 // The primary action button: brand gradient, white label, a spinner while
@@ -20,10 +21,24 @@ T.AbstractButton {
     Keys.onReturnPressed: if (!loading && tapAction) tapAction()
     Keys.onEnterPressed: if (!loading && tapAction) tapAction()
 
+    readonly property bool focusShown: activeFocus && KeyFocus.mode
+
     background: Item {
         GradientBox {
+            id: fill
             anchors.fill: parent
             radius: 18
+            visible: false
+        }
+        DropShadow {
+            objectName: "shadow"
+            anchors.fill: fill
+            source: fill
+            transparentBorder: true
+            verticalOffset: 8
+            radius: 22
+            samples: 45
+            color: control.focusShown ? Theme.withAlpha(Theme.brandCyan, 0.7) : Theme.withAlpha(Theme.brandBlue, 0.35)
         }
         Rectangle {
             objectName: "focusBorder"
@@ -32,7 +47,7 @@ T.AbstractButton {
             color: "transparent"
             border.width: 2.5
             border.color: Theme.onPrimary
-            visible: control.visualFocus
+            visible: control.focusShown
         }
         Rectangle {
             // Ink: a soft flash while pressed.

@@ -22,8 +22,8 @@ T.AbstractButton {
     background: Rectangle {
         radius: 16
         color: control.pressed ? Theme.raisedSurface : "transparent"
-        border.width: control.visualFocus ? 2.5 : 1
-        border.color: control.visualFocus ? Theme.brandCyan : Theme.outline
+        border.width: (control.activeFocus && KeyFocus.mode) ? 2.5 : 1
+        border.color: (control.activeFocus && KeyFocus.mode) ? Theme.brandCyan : Theme.outline
         Behavior on color { ColorAnimation { duration: 200 } }
     }
     contentItem: Item {

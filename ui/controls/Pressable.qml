@@ -33,7 +33,7 @@ T.AbstractButton {
         color: "transparent"
         border.width: 3
         border.color: Theme.brandCyan
-        opacity: control.visualFocus ? 1 : 0
+        opacity: (control.activeFocus && KeyFocus.mode) ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
     }

@@ -17,6 +17,15 @@ TestCase {
         BrandButton { label: "ورود"; width: 280; tapAction: function() { root.taps++ } }
     }
     Component {
+        id: panels
+        Column {
+            property alias tappable: tappable
+            property alias inert: inertPanel
+            Panel { id: tappable; width: 200; height: 60; tapAction: function() { root.taps++ } }
+            Panel { id: inertPanel; width: 200; height: 60 }
+        }
+    }
+    Component {
         id: scene
         Column {
             property alias first: first
@@ -71,5 +80,36 @@ TestCase {
         keyClick(Qt.Key_Tab) // to the next focusable one
         tryCompare(ring(s.last), "opacity", 1, 1000)
         keyClick(Qt.Key_Space)
+    }
+
+    function border(item) {
+        const bg = item.background
+        for (let i = 0; i < bg.children.length; ++i)
+            if (bg.children[i].objectName === "panelBorder")
+                return bg.children[i]
+        return null
+    }
+
+    function test_panelFocusBorderOnlyFromTheKeyboard() {
+        const s = createTemporaryObject(panels, root)
+        mouseClick(s.tappable)
+        compare(taps, 1)
+        verify(s.tappable.activeFocus)
+        compare(border(s.tappable).border.width, 1)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Backtab)
+        verify(s.tappable.activeFocus)
+        compare(border(s.tappable).border.width, 2.5)
+        compare(border(s.tappable).border.color, Theme.brandCyan)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Space)
+        compare(taps, 3)
+        // An inert panel takes no focus and no taps.
+        compare(s.inert.focusPolicy, Qt.NoFocus)
+        mouseClick(s.inert)
+        compare(taps, 3)
+        // The mouse ends keyboard mode: the border is thin again.
+        mouseClick(s.tappable)
+        compare(border(s.tappable).border.width, 1)
     }
 }

@@ -1,0 +1,66 @@
+import QtQuick
+import QtTest
+import Zorvik.Kit
+
+TestCase {
+    id: root
+    name: "Badges"
+    width: 200
+    height: 200
+    visible: true
+    when: windowShown
+
+    Component { id: bell; BellButton { x: 60; y: 60; side: 48 } }
+    Component { id: support; SupportButton { x: 60; y: 60 } }
+
+    function child(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = child(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function test_bellBadge_data() {
+        return [
+            { tag: "none", count: 0, shown: false, text: "", icon: "notifications_none" },
+            { tag: "one", count: 1, shown: true, text: "۱", icon: "notifications_active" },
+            { tag: "nine", count: 9, shown: true, text: "۹", icon: "notifications_active" },
+            { tag: "ten", count: 10, shown: true, text: "۹+", icon: "notifications_active" },
+            { tag: "many", count: 250, shown: true, text: "۹+", icon: "notifications_active" },
+        ]
+    }
+    function test_bellBadge(data) {
+        const b = createTemporaryObject(bell, root, { count: data.count })
+        const badge = child(b, "badge")
+        compare(badge.visible, data.shown)
+        if (data.shown)
+            compare(child(b, "badgeText").text, data.text)
+        compare(child(b, "badgeIcon").text, data.icon)
+    }
+
+    function test_badgeSitsOverTheTopEndCorner() {
+        // Right to left: the end side is the left.
+        const b = createTemporaryObject(bell, root, { count: 3 })
+        b.LayoutMirroring.enabled = true
+        const badge = child(b, "badge")
+        compare(badge.y, -4)
+        compare(badge.x, -4)
+        b.LayoutMirroring.enabled = false
+        compare(badge.x, b.side - badge.width + 4)
+        compare(badge.height, 20)
+        verify(badge.width >= 20)
+    }
+
+    function test_supportIcons() {
+        const s = createTemporaryObject(support, root, { count: 0 })
+        compare(child(s, "badgeIcon").text, "support_agent")
+        verify(!child(s, "badge").visible)
+        s.count = 2
+        compare(child(s, "badgeIcon").text, "mark_unread_chat_alt")
+        compare(child(s, "badgeText").text, "۲")
+    }
+}

@@ -1,0 +1,11 @@
+import QtQuick
+import Zorvik.Kit
+
+// The news button: a ringing cyan bell while anything is unread.
+BadgeButton {
+    objectName: "bellButton"
+    count: KitBridge.unreadAnnouncements
+    idleIcon: "notifications_none"
+    activeIcon: "notifications_active"
+    tapAction: function() { KitBridge.openAnnouncements() }
+}

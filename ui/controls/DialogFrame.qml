@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Templates as T
+import Zorvik.Kit
+
+// The modal dialog frame the screens share: 24 from the window edges,
+// rounded 28, sheet background with a 1-pixel outline, a centred column of
+// content whose buttons fill the width. Closes on a tap outside or Escape.
+T.Dialog {
+    id: dialog
+    default property alias body: column.data
+
+    parent: T.Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 400, 440)
+    leftPadding: 22
+    rightPadding: 22
+    topPadding: 26
+    bottomPadding: 18
+    implicitHeight: Math.min(column.implicitHeight + topPadding + bottomPadding, parent ? parent.height - 48 : 800)
+
+    background: Rectangle {
+        radius: 28
+        color: Theme.sheetBackground
+        border.width: 1
+        border.color: Theme.outline
+    }
+    T.Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.pageBackground, 0.6) }
+
+    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
+    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
+
+    contentItem: Flickable {
+        clip: true
+        contentHeight: column.implicitHeight
+        implicitHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: column
+            width: parent.width
+            spacing: 10
+        }
+    }
+}

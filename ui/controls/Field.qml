@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Templates as T
+import Zorvik.Kit
+
+// A text field of the theme: filled with surface, rounded 16, padding 16,
+// a floating label at the start, a cyan border while focused and a red one
+// with a message below while in error. A filter function drops characters
+// outside the allowed set as they are typed or pasted.
+Column {
+    id: field
+    property alias text: input.text
+    property alias input: input
+    property alias maximumLength: input.maximumLength
+    property string hint
+    property string errorText: ""
+    // Latin content (usernames, passwords, codes) runs left to right.
+    property bool leftToRight: false
+    property bool secret: false
+    property bool revealed: false
+    property var filter: null
+    property bool centred: false
+    property real letterSpacing: 0
+    property real textSize: 15
+    // An eye button at the end of the field toggles this.
+    property bool showEye: false
+    signal accepted()
+    signal eyeToggled()
+
+    spacing: 6
+    width: 300
+
+    T.TextField {
+        id: input
+        width: field.width
+        LayoutMirroring.enabled: !field.leftToRight && field.LayoutMirroring.enabled
+        LayoutMirroring.childrenInherit: true
+        readonly property bool floating: activeFocus || text.length > 0
+        readonly property bool inError: field.errorText !== ""
+
+        implicitHeight: 60
+        leftPadding: 16 + (field.showEye && !LayoutMirroring.enabled ? 0 : (field.showEye ? 36 : 0))
+        rightPadding: 16 + (field.showEye && !LayoutMirroring.enabled ? 36 : 0)
+        topPadding: 26
+        bottomPadding: 10
+        color: Theme.mainText
+        selectionColor: Theme.focus
+        selectedTextColor: Theme.mainText
+        font.family: Theme.fontFamily
+        font.pointSize: field.textSize * 0.75
+        font.letterSpacing: field.letterSpacing
+        horizontalAlignment: field.centred ? TextInput.AlignHCenter
+                                           : (LayoutMirroring.enabled ? TextInput.AlignRight : TextInput.AlignLeft)
+        verticalAlignment: TextInput.AlignVCenter
+        echoMode: field.secret && !field.revealed ? TextInput.Password : TextInput.Normal
+        inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
+        selectByMouse: true
+        onAccepted: field.accepted()
+        onTextEdited: {
+            if (!field.filter)
+                return
+            const clean = field.filter(text)
+            if (clean !== text) {
+                const back = text.length - clean.length
+                const at = Math.max(0, cursorPosition - back)
+                text = clean
+                cursorPosition = Math.min(at, clean.length)
+            }
+        }
+
+        background: Rectangle {
+            radius: 16
+            color: Theme.surface
+            border.width: input.activeFocus ? 1.4 : 1
+            border.color: input.inError ? Theme.danger : (input.activeFocus ? Theme.brandCyan : Theme.outline)
+        }
+
+        AppText {
+            objectName: "fieldLabel"
+            // The label sits at the start of the field and floats up once
+            // there is text or focus.
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.leftMargin: input.leftPadding
+            anchors.rightMargin: input.rightPadding
+            y: input.floating ? 8 : (input.height - height) / 2
+            text: field.hint
+            color: input.inError ? Theme.danger : (input.activeFocus ? Theme.brandCyan : Theme.mutedText)
+            size: input.floating ? 11.5 : 14
+            horizontalAlignment: field.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft
+            Behavior on y { NumberAnimation { duration: 120 } }
+        }
+
+        Pressable {
+            objectName: "eyeButton"
+            visible: field.showEye
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            width: 36; height: 36
+            circle: true
+            tapAction: field.showEye ? function() { field.eyeToggled() } : null
+            Icon {
+                width: 36; height: 36
+                name: field.revealed ? "visibility_off" : "visibility"
+                size: 22
+                color: Theme.mutedText
+            }
+        }
+    }
+
+    AppText {
+        objectName: "fieldError"
+        visible: field.errorText !== ""
+        width: field.width
+        leftPadding: 12
+        rightPadding: 12
+        text: field.errorText
+        color: Theme.danger
+        size: 12
+        wrapMode: Text.WordWrap
+    }
+}

@@ -1,0 +1,12 @@
+import QtQuick
+import Zorvik.Kit
+
+// The support button: an unread-chat bubble while a reply waits.
+BadgeButton {
+    objectName: "supportButton"
+    side: 48
+    count: KitBridge.supportUnread
+    idleIcon: "support_agent"
+    activeIcon: "mark_unread_chat_alt"
+    tapAction: function() { KitBridge.openSupport() }
+}

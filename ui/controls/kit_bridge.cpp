@@ -1,0 +1,77 @@
+#include "kit_bridge.h"
+
+#include "app_state/app_state.h"
+#include "common/fa.h"
+
+#include <QCoreApplication>
+
+namespace zorvik {
+
+KitBridge::KitBridge(QObject *parent)
+    : QObject(parent)
+{
+}
+
+KitBridge *KitBridge::instance()
+{
+    static KitBridge *one = new KitBridge(QCoreApplication::instance());
+    return one;
+}
+
+KitBridge *KitBridge::create(QQmlEngine *, QJSEngine *)
+{
+    KitBridge *one = instance();
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
+}
+
+void KitBridge::attach(AppState *state)
+{
+    disconnect(watch_);
+    state_ = state;
+    if (state)
+        watch_ = connect(state, &AppState::changed, this, &KitBridge::countsChanged);
+    Q_EMIT countsChanged();
+}
+
+int KitBridge::unreadAnnouncements() const
+{
+    return state_ ? state_->unreadAnnouncements() : 0;
+}
+
+int KitBridge::supportUnread() const
+{
+    return state_ ? int(state_->supportUnread()) : 0;
+}
+
+void KitBridge::openAnnouncements()
+{
+    if (openAnnouncements_)
+        openAnnouncements_();
+}
+
+void KitBridge::openSupport()
+{
+    if (state_)
+        state_->openSupport();
+}
+
+QString KitBridge::fa(const QString &text) const
+{
+    return zorvik::fa(text);
+}
+
+Toasts *Toasts::instance()
+{
+    static Toasts *one = new Toasts(QCoreApplication::instance());
+    return one;
+}
+
+Toasts *Toasts::create(QQmlEngine *, QJSEngine *)
+{
+    Toasts *one = instance();
+    QJSEngine::setObjectOwnership(one, QJSEngine::CppOwnership);
+    return one;
+}
+
+} // namespace zorvik

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+
+#include <functional>
+
+namespace zorvik {
+
+class AppState;
+
+// What the kit's badge buttons read and do: the two unread counters of the
+// application state, and where a tap on them leads. The shell attaches the
+// state; the announcements screen fills its hook when it is built.
+class KitBridge : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int unreadAnnouncements READ unreadAnnouncements NOTIFY countsChanged)
+    Q_PROPERTY(int supportUnread READ supportUnread NOTIFY countsChanged)
+public:
+    static KitBridge *instance();
+    static KitBridge *create(QQmlEngine *, QJSEngine *);
+
+    void attach(AppState *state);
+    void setAnnouncementsHook(std::function<void()> hook) { openAnnouncements_ = std::move(hook); }
+
+    int unreadAnnouncements() const;
+    int supportUnread() const;
+
+    Q_INVOKABLE void openAnnouncements();
+    Q_INVOKABLE void openSupport();
+    // Persian digits, for badges and tiles.
+    Q_INVOKABLE QString fa(const QString &text) const;
+
+Q_SIGNALS:
+    void countsChanged();
+
+private:
+    explicit KitBridge(QObject *parent);
+    QPointer<AppState> state_;
+    QMetaObject::Connection watch_;
+    std::function<void()> openAnnouncements_;
+};
+
+// One shared transient message: a new one replaces the one shown.
+class Toasts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static Toasts *instance();
+    static Toasts *create(QQmlEngine *, QJSEngine *);
+
+    Q_INVOKABLE void show(const QString &text, bool error = false) { Q_EMIT requested(text, error); }
+
+Q_SIGNALS:
+    void requested(const QString &text, bool error);
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace zorvik
