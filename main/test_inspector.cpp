@@ -123,12 +123,17 @@ private:
             const QString path = command.value(u"path").toString();
             return window_->grabWindow().save(path) ? QJsonObject{{"ok", true}} : fail(QStringLiteral("not saved"));
         }
+        if (cmd == u"close") {
+            // As a user closing the window; answered before it goes.
+            QTimer::singleShot(0, window_, &QWindow::close);
+            return {{"ok", true}};
+        }
         if (cmd == u"keys") {
             QQuickItem *target = nullptr;
             if (command.contains(u"name") && !(target = find(command.value(u"name").toString())))
                 return fail(QStringLiteral("not found"));
             if (target)
-                target->forceActiveFocus(Qt::OtherFocusReason);
+                inputOf(target)->forceActiveFocus(Qt::OtherFocusReason);
             for (const QJsonValue key : command.value(u"keys").toArray())
                 if (!pressKey(key.toString()))
                     return fail(QStringLiteral("unknown key ") + key.toString());
@@ -244,6 +249,11 @@ TestInspector::TestInspector(QQuickWindow *window)
     const int closeAfter = qEnvironmentVariableIntValue("ZORVIK_TEST_CLOSE_AFTER_MS", &ok);
     if (ok)
         QTimer::singleShot(closeAfter, window, &QWindow::close);
+
+    // A window size other than the default, for pictures of wide layouts.
+    const QStringList size = qEnvironmentVariable("ZORVIK_TEST_WINDOW_SIZE").split(u'x');
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
+        window->resize(size[0].toInt(), size[1].toInt());
 
     // port:secret; a secret is required, and it must not be trivially short.
     const QString spec = qEnvironmentVariable("ZORVIK_INSPECTOR");

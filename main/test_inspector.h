@@ -13,6 +13,7 @@ namespace zorvik {
 //   ZORVIK_TEST_SCREENSHOT=file.png   save the window once it has drawn
 //   ZORVIK_TEST_SCREENSHOT_DELAY_MS   wait this long after the first frame
 //   ZORVIK_TEST_CLOSE_AFTER_MS        close the window like a user would
+//   ZORVIK_TEST_WINDOW_SIZE=WxH       start at another window size
 class TestInspector : public QObject {
     Q_OBJECT
 public:

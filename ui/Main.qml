@@ -11,7 +11,16 @@ Item {
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
-    property int shownRoute: App.route
+    // The route is taken up after the change that caused it has run to its
+    // end, as a rebuild would: a screen finishing a request (a toast after a
+    // registration) is still there when its request returns.
+    property int shownRoute: -1
+    Component.onCompleted: takeRoute()
+    Connections {
+        target: App
+        function onRouteChanged() { Qt.callLater(root.takeRoute) }
+    }
+    function takeRoute() { shownRoute = App.route }
 
     function pushScreen(component, properties) {
         return nav.push(component, properties || {})
@@ -24,7 +33,7 @@ Item {
         initialItem: Loader {
             objectName: "routeLoader"
             sourceComponent: {
-                switch (App.route) {
+                switch (root.shownRoute) {
                 case App.Update: return downloadPage
                 case App.Login: return loginScreen
                 case App.Home: return signedIn

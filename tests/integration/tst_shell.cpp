@@ -6,6 +6,7 @@
 #include "zorvik_app.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
@@ -126,6 +127,55 @@ private Q_SLOTS:
         other->watchWindow(&idle);
         idle.close();
         QVERIFY(!idle.isVisible());
+    }
+
+    void navigatorAsksTheQmlSideByName()
+    {
+        StateFixture f;
+        auto root = app(f, true);
+        // Nothing to show it: not available, at once.
+        auto none = runTask(root->navigate(QStringLiteral("buy")));
+        QCOMPARE(none.value, std::optional<bool>(false));
+
+        // A side that shows "support" and refuses the rest; the push ends
+        // when the screen is closed.
+        QStringList asked;
+        QObject side;
+        connect(root.get(), &ZorvikApp::pushRequested, &side, [&](const QString &name, int token) {
+            asked << name;
+            if (name != u"support")
+                root->pushFailed(token); // answered inside the request
+            else
+                QTimer::singleShot(200, &side, [&, token] { root->screenClosed(token); });
+        });
+        QCOMPARE(runTask(root->navigate(QStringLiteral("buy"))).value, std::optional<bool>(false));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runTask(root->navigate(QStringLiteral("support"))).value, std::optional<bool>(true));
+        QVERIFY(clock.elapsed() >= 190);
+        // The account actions go through it.
+        QStringList opened;
+        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
+        QVERIFY(runVoid(root->state().openSupport()).value);
+        UrlOpener::resetLauncher();
+        QCOMPARE(asked, (QStringList{"buy", "support", "support"}));
+        QVERIFY(opened.isEmpty()); // shown in the app, not in the browser
+    }
+
+    void foregroundIsReportedOncePerReturn()
+    {
+        StateFixture f;
+        auto root = app(f, false);
+        QSignalSpy back(root.get(), &ZorvikApp::foreground);
+        root->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(back.count(), 0);
+        root->applicationStateChanged(Qt::ApplicationInactive);
+        root->applicationStateChanged(Qt::ApplicationHidden);
+        QCOMPARE(back.count(), 0);
+        root->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(back.count(), 1);
+        root->applicationStateChanged(Qt::ApplicationActive);
+        QCOMPARE(back.count(), 1);
     }
 };
 

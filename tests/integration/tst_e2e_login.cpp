@@ -1,0 +1,135 @@
+// The real client, driven through its inspector: sign-in, registration and
+// password recovery against the development backend.
+#include "support/client_fixture.h"
+#include "support/devserver_fixture.h"
+
+#include <QtTest>
+
+class TestE2eLogin : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(server_.start(false)); }
+
+    void inspectorRefusesAWrongSecret()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        const QJsonObject refused = client.callWith("not-the-secret", QStringLiteral("find"), {{"name", "loginScreen"}});
+        QCOMPARE(refused.value(u"ok").toBool(), false);
+        QCOMPARE(refused.value(u"error").toString(), QStringLiteral("refused"));
+    }
+
+    void signInShowsTheSignedInPage()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        // Persian letters and spaces are dropped as typed.
+        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("de مو mo")));
+        QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString(), QStringLiteral("demo"));
+        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("_0123456789abcdefghij")));
+        QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString().size(), 20);
+        QVERIFY(client.keysTo(QStringLiteral("usernameField"), QStringList(20, QStringLiteral("Backspace"))));
+        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("demo")));
+
+        // A wrong password: the backend's message in a red toast.
+        QVERIFY(client.type(QStringLiteral("passwordField"), QStringLiteral("demo12")));
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("toastText"), QStringLiteral("text")).toString(),
+                                  QStringLiteral("نام کاربری یا رمز عبور اشتباه است."), 10000);
+        QCOMPARE(client.prop(QStringLiteral("toastIcon"), QStringLiteral("text")).toString(), QStringLiteral("error"));
+
+        QVERIFY(client.type(QStringLiteral("passwordField"), QStringLiteral("34")));
+        QVERIFY(client.click(QStringLiteral("submitButton")));
+        QVERIFY(client.waitFor(QStringLiteral("signedInPage")));
+        QVERIFY(client.prop(QStringLiteral("signedInUser"), QStringLiteral("text")).toString().contains(u"demo"));
+        QVERIFY(!client.shown(QStringLiteral("loginScreen")));
+        QCOMPARE(client.stop(), 0);
+    }
+
+    void registrationShowsItsMessage()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(client.click(QStringLiteral("registerTab")));
+        QVERIFY(client.waitFor(QStringLiteral("repeatField")));
+        QVERIFY(client.shown(QStringLiteral("giftNotice")));
+        QVERIFY(!client.shown(QStringLiteral("forgotLink")));
+        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("newcomer")));
+        QVERIFY(client.type(QStringLiteral("passwordField"), QStringLiteral("secret1")));
+        // Enter in the password field does nothing while registering.
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QTest::qWait(300);
+        QVERIFY(!server_.lastRequest("/v1/auth/register").is_object());
+        QVERIFY(client.type(QStringLiteral("repeatField"), QStringLiteral("secret2")));
+        QVERIFY(client.click(QStringLiteral("submitButton")));
+        QCOMPARE(client.prop(QStringLiteral("repeatField"), QStringLiteral("errorText")).toString(),
+                 QStringLiteral("تکرار رمز با رمز عبور یکسان نیست"));
+        QVERIFY(client.keysTo(QStringLiteral("repeatField"), {QStringLiteral("Backspace")}));
+        QVERIFY(client.type(QStringLiteral("repeatField"), QStringLiteral("1")));
+        QVERIFY(client.type(QStringLiteral("referrerField"), QStringLiteral("zvdemo-13chars")));
+        QCOMPARE(client.prop(QStringLiteral("referrerField"), QStringLiteral("text")).toString(), QStringLiteral("zvdemo13char"));
+        QVERIFY(client.keysTo(QStringLiteral("referrerField"), QStringList(12, QStringLiteral("Backspace"))));
+        QVERIFY(client.type(QStringLiteral("referrerField"), QStringLiteral("ZVDEMO")));
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QVERIFY(client.waitFor(QStringLiteral("signedInPage")));
+        QCOMPARE(client.prop(QStringLiteral("toastText"), QStringLiteral("text")).toString(),
+                 QStringLiteral("حساب شما ساخته شد و یک روز اشتراک هدیه گرفتید."));
+        QCOMPARE(server_.lastRequest("/v1/auth/register")["body"]["referrer"], "ZVDEMO");
+    }
+
+    void recoverySignsInAndReturnsToTheRoot()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("trial")));
+        QVERIFY(client.click(QStringLiteral("forgotLink")));
+        QVERIFY(client.waitFor(QStringLiteral("forgotPasswordScreen")));
+        QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString(), QStringLiteral("trial"));
+        QVERIFY(!client.shown(QStringLiteral("codeField")));
+        QVERIFY(client.click(QStringLiteral("primaryButton")));
+        QVERIFY(client.waitFor(QStringLiteral("codeField")));
+        QCOMPARE(client.prop(QStringLiteral("explanation"), QStringLiteral("text")).toString(),
+                 QStringLiteral("کد بازیابی به ربات تلگرام فرستاده شد."));
+        const std::string code = server_.control("/control/reset-code", zorvik::Json{{"username", "trial"}})["code"];
+        QVERIFY(client.type(QStringLiteral("codeField"), QStringLiteral("x") + QString::fromStdString(code) + QStringLiteral("9")));
+        QCOMPARE(client.prop(QStringLiteral("codeField"), QStringLiteral("text")).toString(), QString::fromStdString(code));
+        QVERIFY(client.type(QStringLiteral("newPasswordField"), QStringLiteral("fresh123")));
+        QVERIFY(client.type(QStringLiteral("repeatField"), QStringLiteral("fresh123")));
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QVERIFY(client.waitFor(QStringLiteral("signedInPage")));
+        QVERIFY(!client.shown(QStringLiteral("forgotPasswordScreen")));
+        QCOMPARE(client.prop(QStringLiteral("toastText"), QStringLiteral("text")).toString(),
+                 QStringLiteral("رمز عبور تازه ذخیره شد."));
+        QCOMPARE(client.prop(QStringLiteral("navigator"), QStringLiteral("depth")).toInt(), 1);
+    }
+
+    void noTelegramOpensTheDialog()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("newcomer")));
+        QVERIFY(client.click(QStringLiteral("forgotLink")));
+        QVERIFY(client.waitFor(QStringLiteral("primaryButton")));
+        QVERIFY(client.click(QStringLiteral("primaryButton")));
+        QVERIFY(client.waitFor(QStringLiteral("noTelegramMessage")));
+        QCOMPARE(client.prop(QStringLiteral("noTelegramMessage"), QStringLiteral("text")).toString(),
+                 QStringLiteral("این حساب به تلگرام وصل نیست."));
+        QVERIFY(client.click(QStringLiteral("dialogCloseButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!client.shown(QStringLiteral("noTelegramMessage")), 3000);
+        // Back to the login screen with the arrow.
+        QVERIFY(client.click(QStringLiteral("backButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!client.shown(QStringLiteral("forgotPasswordScreen")), 3000);
+        QVERIFY(client.shown(QStringLiteral("loginScreen")));
+    }
+};
+
+QTEST_MAIN(TestE2eLogin)
+#include "tst_e2e_login.moc"

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "support/devserver_fixture.h"
+#include "support/ports.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The real client, started as its own process against a devserver and
+// driven through its test inspector (one JSON object a line each way).
+class ClientFixture {
+public:
+    // An own settings folder; no Secret Service, so the token stays in the
+    // process and every run starts signed out.
+    bool start(const DevserverFixture &server, QSize size = QSize(460, 860))
+    {
+        port_ = freePort();
+        secret_ = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+            + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZORVIK_API_ORIGINS"), server.api());
+        env.insert(QStringLiteral("ZORVIK_EXTRA_CA"), server.caFile());
+        env.insert(QStringLiteral("ZORVIK_XRAY"), DevserverFixture::xray());
+        env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), server.assets());
+        env.insert(QStringLiteral("ZORVIK_CHECK_HOSTS"), server.checkHosts().join(u','));
+        env.insert(QStringLiteral("ZORVIK_INSPECTOR"), QStringLiteral("%1:%2").arg(port_).arg(QString::fromLatin1(secret_)));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        env.insert(QStringLiteral("ZORVIK_TEST_WINDOW_SIZE"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        if (!env.contains(QStringLiteral("DISPLAY")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process_.setProcessEnvironment(env);
+        process_.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"));
+        process_.setArguments({QStringLiteral("--no-elevate")});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(10000))
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            socket_.connectToHost(QHostAddress::LocalHost, port_);
+            if (socket_.waitForConnected(1000))
+                return true;
+            socket_.abort();
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
+    ~ClientFixture() { stop(); }
+
+    // Closes the window as a user would and waits for the process to end.
+    int stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return process_.exitCode();
+        if (socket_.state() == QAbstractSocket::ConnectedState) {
+            call(QStringLiteral("close"));
+            if (process_.waitForFinished(20000))
+                return process_.exitCode();
+        }
+        process_.terminate();
+        if (!process_.waitForFinished(20000))
+            process_.kill();
+        process_.waitForFinished(5000);
+        return process_.exitCode();
+    }
+
+    QJsonObject call(const QString &cmd, QJsonObject args = {}) { return callWith(secret_, cmd, std::move(args)); }
+
+    QJsonObject callWith(const QByteArray &secret, const QString &cmd, QJsonObject args)
+    {
+        args.insert(QStringLiteral("cmd"), cmd);
+        args.insert(QStringLiteral("secret"), QString::fromLatin1(secret));
+        socket_.write(QJsonDocument(args).toJson(QJsonDocument::Compact) + '\n');
+        socket_.waitForBytesWritten(5000);
+        while (!socket_.canReadLine()) {
+            if (!socket_.waitForReadyRead(10000))
+                return {{"ok", false}, {"error", "no answer"}};
+        }
+        return QJsonDocument::fromJson(socket_.readLine()).object();
+    }
+
+    bool shown(const QString &name)
+    {
+        const QJsonObject found = call(QStringLiteral("find"), {{"name", name}});
+        return found.value(u"found").toBool() && found.value(u"visible").toBool();
+    }
+
+    // Waits until the named item is shown.
+    bool waitFor(const QString &name, int ms = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            // Shown, and no screen still sliding in (the navigator takes no
+            // input while it moves).
+            if (shown(name) && !prop(QStringLiteral("navigator"), QStringLiteral("busy")).toBool())
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    QJsonValue prop(const QString &name, const QString &property)
+    {
+        return call(QStringLiteral("props"), {{"name", name}, {"props", QJsonArray{property}}})
+            .value(u"props").toObject().value(property);
+    }
+
+    bool click(const QString &name) { return call(QStringLiteral("click"), {{"name", name}}).value(u"ok").toBool(); }
+    bool type(const QString &name, const QString &text)
+    {
+        return call(QStringLiteral("type"), {{"name", name}, {"text", text}}).value(u"ok").toBool();
+    }
+    bool keys(const QStringList &names)
+    {
+        return call(QStringLiteral("keys"), {{"keys", QJsonArray::fromStringList(names)}}).value(u"ok").toBool();
+    }
+    // Keys to the named item (its text input, for a field).
+    bool keysTo(const QString &name, const QStringList &names)
+    {
+        return call(QStringLiteral("keys"), {{"name", name}, {"keys", QJsonArray::fromStringList(names)}})
+            .value(u"ok").toBool();
+    }
+    bool screenshot(const QString &path)
+    {
+        return call(QStringLiteral("screenshot"), {{"path", path}}).value(u"ok").toBool();
+    }
+
+    quint16 port() const { return port_; }
+    QProcess &process() { return process_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QTcpSocket socket_;
+    quint16 port_ = 0;
+    QByteArray secret_;
+};
