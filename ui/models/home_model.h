@@ -1,0 +1,194 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace zorvik {
+
+class AppState;
+class VpnController;
+
+// The home screen's logic: what the subscription card, server card, status
+// block and banners show, and what the power button, server card, pull to
+// refresh and the controller's errors lead to. The screen draws what this
+// holds and shows the dialogs and toasts it asks for.
+class HomeModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Connection.
+    Q_PROPERTY(int vpnState READ vpnState NOTIFY changed)
+    Q_PROPERTY(bool connected READ connected NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(double glow READ glow NOTIFY changed)
+    Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
+    Q_PROPERTY(QString statusSubtitle READ statusSubtitle NOTIFY changed)
+    Q_PROPERTY(QString clockText READ clockText NOTIFY changed)
+    Q_PROPERTY(QString pingText READ pingText NOTIFY changed)
+    Q_PROPERTY(int pingClass READ pingClass NOTIFY changed)
+    Q_PROPERTY(bool pinging READ pinging NOTIFY changed)
+    Q_PROPERTY(bool restricted READ restricted NOTIFY changed)
+    Q_PROPERTY(QString downloadText READ downloadText NOTIFY changed)
+    Q_PROPERTY(QString uploadText READ uploadText NOTIFY changed)
+    // Subscription card.
+    Q_PROPERTY(bool subscriptionGood READ subscriptionGood NOTIFY changed)
+    Q_PROPERTY(QString subscriptionCaption READ subscriptionCaption NOTIFY changed)
+    Q_PROPERTY(QString subscriptionValue READ subscriptionValue NOTIFY changed)
+    Q_PROPERTY(QString buyLabel READ buyLabel NOTIFY changed)
+    Q_PROPERTY(QString promoBadge READ promoBadge NOTIFY changed)
+    Q_PROPERTY(bool unlimitedUsage READ unlimitedUsage NOTIFY changed)
+    Q_PROPERTY(QString usageValue READ usageValue NOTIFY changed)
+    Q_PROPERTY(QString devicesValue READ devicesValue NOTIFY changed)
+    // Server card.
+    Q_PROPERTY(bool serverFanous READ serverFanous NOTIFY changed)
+    Q_PROPERTY(bool serverAutomatic READ serverAutomatic NOTIFY changed)
+    Q_PROPERTY(bool serverShowsSmartIcon READ serverShowsSmartIcon NOTIFY changed)
+    Q_PROPERTY(QString serverFlag READ serverFlag NOTIFY changed)
+    Q_PROPERTY(QString serverCaption READ serverCaption NOTIFY changed)
+    Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY changed)
+    Q_PROPERTY(QString serverDescription READ serverDescription NOTIFY changed)
+    Q_PROPERTY(QString serverLatency READ serverLatency NOTIFY changed)
+    Q_PROPERTY(int serverLatencyClass READ serverLatencyClass NOTIFY changed)
+    // Banners.
+    Q_PROPERTY(QString renewReason READ renewReason NOTIFY changed)
+    Q_PROPERTY(QString renewTitle READ renewTitle NOTIFY changed)
+    Q_PROPERTY(QString renewText READ renewText NOTIFY changed)
+    Q_PROPERTY(QString renewAction READ renewAction NOTIFY changed)
+    Q_PROPERTY(bool showOtherVpn READ showOtherVpn NOTIFY changed)
+    Q_PROPERTY(bool hasNews READ hasNews NOTIFY changed)
+    Q_PROPERTY(QString newsTitle READ newsTitle NOTIFY changed)
+    Q_PROPERTY(QString newsBody READ newsBody NOTIFY changed)
+    Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+
+public:
+    // Latency classes: the colour of a latency read-out.
+    enum LatencyClass { Danger = 0, Success = 1, Warning = 2 };
+    Q_ENUM(LatencyClass)
+
+    struct Timings {
+        std::chrono::milliseconds unreadPoll{90000};
+        std::chrono::milliseconds otherVpnPoll{15000};
+    };
+
+    explicit HomeModel(QObject *parent = nullptr);
+    HomeModel(AppState &state, VpnController &vpn, Timings timings, QObject *parent = nullptr);
+    ~HomeModel() override;
+
+    // The servers sheet: opened by the server card, completes when closed.
+    // The screen fills it; until it does, the card opens nothing.
+    using SheetOpener = std::function<QCoro::Task<void>()>;
+    void setServersSheet(SheetOpener opener) { serversSheet_ = std::move(opener); }
+
+    Q_INVOKABLE static bool wideLayout(double width, double height);
+    // -1 for a measurement that failed; nullopt before any.
+    static int latencyClass(std::optional<int> ms);
+    // "همین الان", "{m} دقیقه است وصل است", "{h} ساعت است وصل است".
+    static QString connectedSince(qint64 since, qint64 now);
+
+    int vpnState() const;
+    bool connected() const;
+    bool busy() const;
+    double glow() const { return connected() ? 1.6 : 1.0; }
+    QString statusTitle() const;
+    QString statusSubtitle() const;
+    QString clockText() const;
+    QString pingText() const;
+    int pingClass() const;
+    bool pinging() const;
+    bool restricted() const;
+    QString downloadText() const;
+    QString uploadText() const;
+
+    bool subscriptionGood() const;
+    QString subscriptionCaption() const;
+    QString subscriptionValue() const;
+    QString buyLabel() const;
+    QString promoBadge() const;
+    bool unlimitedUsage() const;
+    QString usageValue() const;
+    QString devicesValue() const;
+
+    bool serverFanous() const;
+    bool alternateLocation() const;
+    bool serverAutomatic() const;
+    bool serverShowsSmartIcon() const;
+    QString serverFlag() const;
+    QString serverCaption() const;
+    QString serverTitle() const;
+    QString serverDescription() const;
+    QString serverLatency() const;
+    int serverLatencyClass() const;
+
+    QString renewReason() const;
+    QString renewTitle() const;
+    QString renewText() const;
+    QString renewAction() const;
+    bool showOtherVpn() const;
+    bool hasNews() const;
+    QString newsTitle() const;
+    QString newsBody() const;
+    QString versionText() const;
+    bool refreshing() const { return refreshing_; }
+
+    // Dialog contents, taken when a dialog opens.
+    Q_INVOKABLE QVariantMap buyDialog() const;
+    Q_INVOKABLE QVariantMap deviceLimitDialog(qint64 now = 0) const;
+
+    // Actions.
+    Q_INVOKABLE void power();
+    QCoro::Task<void> onPower();
+    Q_INVOKABLE void chooseServer();
+    QCoro::Task<void> pickServer();
+    Q_INVOKABLE void startRefresh();
+    QCoro::Task<void> refresh();
+    Q_INVOKABLE void measurePing();
+    Q_INVOKABLE void takeover();
+    Q_INVOKABLE void openBuy();
+    Q_INVOKABLE void openSupport();
+    Q_INVOKABLE void closeRenewBanner();
+    Q_INVOKABLE void closeOtherVpnBanner();
+    Q_INVOKABLE void closeNews();
+    QCoro::Task<void> checkOtherVpn();
+    // The application came back to the foreground.
+    Q_INVOKABLE void onForeground();
+
+    // For tests: the other-VPN answer, as the controller would give it.
+    void setOtherVpnQuery(std::function<bool()> query) { otherVpnQuery_ = std::move(query); }
+
+Q_SIGNALS:
+    void changed();
+    void toast(const QString &text, bool error);
+    void buyDialogRequested();
+    void fairUseDialogRequested(const QString &message);
+    void deviceLimitDialogRequested();
+
+private:
+    void attach();
+    void onVpn();
+    std::optional<QString> nameInUse() const;
+
+    QPointer<AppState> state_;
+    QPointer<VpnController> vpn_;
+    Timings timings_;
+    SheetOpener serversSheet_;
+    std::function<bool()> otherVpnQuery_;
+    std::optional<QString> lastHandledError_;
+    bool otherVpnDetected_ = false;
+    bool otherVpnClosed_ = false;
+    std::optional<qint64> renewClosedFor_;
+    bool refreshing_ = false;
+    bool powering_ = false;
+    QTimer unreadTimer_;
+    QTimer otherVpnTimer_;
+};
+
+} // namespace zorvik
