@@ -36,7 +36,7 @@ Item {
                 switch (root.shownRoute) {
                 case App.Update: return downloadPage
                 case App.Login: return loginScreen
-                case App.Home: return signedIn
+                case App.Home: return homeScreen
                 default: return splash
                 }
             }
@@ -77,5 +77,5 @@ Item {
             onRootRequested: nav.pop(null)
         }
     }
-    Component { id: signedIn; SignedInPage {} }
+    Component { id: homeScreen; HomeScreen {} }
 }

@@ -45,8 +45,8 @@ private Q_SLOTS:
 
         QVERIFY(client.type(QStringLiteral("passwordField"), QStringLiteral("34")));
         QVERIFY(client.click(QStringLiteral("submitButton")));
-        QVERIFY(client.waitFor(QStringLiteral("signedInPage")));
-        QVERIFY(client.prop(QStringLiteral("signedInUser"), QStringLiteral("text")).toString().contains(u"demo"));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
+        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("devicesValue"), QStringLiteral("text")).toString(), QStringLiteral("۲"), 5000);
         QVERIFY(!client.shown(QStringLiteral("loginScreen")));
         QCOMPARE(client.stop(), 0);
     }
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(client.keysTo(QStringLiteral("referrerField"), QStringList(12, QStringLiteral("Backspace"))));
         QVERIFY(client.type(QStringLiteral("referrerField"), QStringLiteral("ZVDEMO")));
         QVERIFY(client.keys({QStringLiteral("Return")}));
-        QVERIFY(client.waitFor(QStringLiteral("signedInPage")));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
         QCOMPARE(client.prop(QStringLiteral("toastText"), QStringLiteral("text")).toString(),
                  QStringLiteral("حساب شما ساخته شد و یک روز اشتراک هدیه گرفتید."));
         QCOMPARE(server_.lastRequest("/v1/auth/register")["body"]["referrer"], "ZVDEMO");
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(client.type(QStringLiteral("newPasswordField"), QStringLiteral("fresh123")));
         QVERIFY(client.type(QStringLiteral("repeatField"), QStringLiteral("fresh123")));
         QVERIFY(client.keys({QStringLiteral("Return")}));
-        QVERIFY(client.waitFor(QStringLiteral("signedInPage")));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
         QVERIFY(!client.shown(QStringLiteral("forgotPasswordScreen")));
         QCOMPARE(client.prop(QStringLiteral("toastText"), QStringLiteral("text")).toString(),
                  QStringLiteral("رمز عبور تازه ذخیره شد."));

@@ -8,6 +8,7 @@ import Zorvik.Kit
 T.Dialog {
     id: dialog
     default property alias body: column.data
+    property alias gap: column.spacing
 
     parent: T.Overlay.overlay
     modal: true

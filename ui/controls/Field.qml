@@ -48,8 +48,8 @@ Column {
         font.family: Theme.fontFamily
         font.pointSize: field.textSize * 0.75
         font.letterSpacing: field.letterSpacing
-        horizontalAlignment: field.centred ? TextInput.AlignHCenter
-                                           : (LayoutMirroring.enabled ? TextInput.AlignRight : TextInput.AlignLeft)
+        // Aligned to the start; mirroring turns the left into the right.
+        horizontalAlignment: field.centred ? TextInput.AlignHCenter : TextInput.AlignLeft
         verticalAlignment: TextInput.AlignVCenter
         echoMode: field.secret && !field.revealed ? TextInput.Password : TextInput.Normal
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
@@ -86,7 +86,10 @@ Column {
             text: field.hint
             color: input.inError ? Theme.danger : (input.activeFocus ? Theme.brandCyan : Theme.mutedText)
             size: input.floating ? 11.5 : 14
-            horizontalAlignment: field.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft
+            // On the application's start side (right to left: the right),
+            // whichever way the content runs.
+            horizontalAlignment: input.LayoutMirroring.enabled ? Text.AlignLeft
+                                 : (field.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft)
             Behavior on y { NumberAnimation { duration: 120 } }
         }
 

@@ -9,6 +9,7 @@ T.AbstractButton {
     property string label
     property string iconName: ""
     property var tapAction: null
+    property color tint: Theme.mainText
 
     enabled: tapAction !== null
     implicitWidth: Math.max(140, row.implicitWidth + 40)
@@ -36,12 +37,13 @@ T.AbstractButton {
                 text: control.iconName
                 font.family: "Material Icons"
                 font.pixelSize: 19
-                color: Theme.mainText
+                color: control.tint
                 anchors.verticalCenter: parent.verticalCenter
             }
             AppText {
                 text: control.label
                 weight: Font.DemiBold
+                color: control.tint
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

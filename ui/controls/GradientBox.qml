@@ -10,6 +10,9 @@ Shape {
     property real radius: 18
     property color from: Theme.brandBlue
     property color to: Theme.brandCyan
+    // An optional third colour halfway.
+    property color middle: "transparent"
+    property bool threeStops: false
     readonly property real r: Math.min(radius, width / 2, height / 2)
 
     ShapePath {
@@ -19,6 +22,7 @@ Shape {
             x1: 0; y1: box.height
             x2: box.width; y2: 0
             GradientStop { position: 0; color: box.from }
+            GradientStop { position: 0.5; color: box.threeStops ? box.middle : Qt.rgba((box.from.r + box.to.r) / 2, (box.from.g + box.to.g) / 2, (box.from.b + box.to.b) / 2, (box.from.a + box.to.a) / 2) }
             GradientStop { position: 1; color: box.to }
         }
         startX: box.r; startY: 0

@@ -10,7 +10,8 @@ T.AbstractButton {
     id: panel
     property var tapAction: null
     property real inset: 16
-    // A gradient as [from, to]; none paints the surface fill.
+    // A gradient as [from, to] or [from, middle, to], from the bottom-left
+    // corner to the top-right one; none paints the surface fill.
     property var gradientColors: null
     property color borderColor: Theme.outline
     default property alias content: holder.data
@@ -39,8 +40,12 @@ T.AbstractButton {
             anchors.fill: parent
             visible: !!panel.gradientColors
             radius: 22
+            // [from, to] or [from, middle, to], from the bottom-left corner.
+            readonly property bool three: !!panel.gradientColors && panel.gradientColors.length === 3
             from: panel.gradientColors ? panel.gradientColors[0] : "transparent"
-            to: panel.gradientColors ? panel.gradientColors[1] : "transparent"
+            to: panel.gradientColors ? panel.gradientColors[panel.gradientColors.length - 1] : "transparent"
+            threeStops: three
+            middle: three ? panel.gradientColors[1] : "transparent"
         }
         Rectangle {
             // Ink: a soft flash while pressed, inside the rounded shape.

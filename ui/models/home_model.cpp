@@ -7,6 +7,9 @@
 #include "vpn/vpn_controller.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
+
+#include <qcoro/qcorosignal.h>
 
 namespace zorvik {
 
@@ -458,11 +461,19 @@ void HomeModel::chooseServer()
 
 QCoro::Task<void> HomeModel::pickServer()
 {
-    if (!state_ || !serversSheet_)
+    const bool qmlSheet = isSignalConnected(QMetaMethod::fromSignal(&HomeModel::serversSheetRequested));
+    if (!state_ || (!serversSheet_ && !qmlSheet))
         co_return;
     QPointer<HomeModel> self(this);
     const QString remembered = state_->serverId();
-    co_await serversSheet_();
+    if (serversSheet_) {
+        co_await serversSheet_();
+    } else {
+        auto closed = qCoro(this, &HomeModel::sheetClosed);
+        // Connected before asking, so an answer given at once is not lost.
+        QTimer::singleShot(0, this, &HomeModel::serversSheetRequested);
+        co_await closed;
+    }
     if (!self || !state_ || !vpn_)
         co_return;
     if (state_->serverId() != remembered && vpn_->state() == VpnState::Connected) {

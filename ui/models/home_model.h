@@ -147,6 +147,7 @@ public:
     Q_INVOKABLE void power();
     QCoro::Task<void> onPower();
     Q_INVOKABLE void chooseServer();
+    Q_INVOKABLE void serversSheetClosed() { Q_EMIT sheetClosed(); }
     QCoro::Task<void> pickServer();
     Q_INVOKABLE void startRefresh();
     QCoro::Task<void> refresh();
@@ -170,6 +171,10 @@ Q_SIGNALS:
     void buyDialogRequested();
     void fairUseDialogRequested(const QString &message);
     void deviceLimitDialogRequested();
+    // The screen's servers sheet, when the screen has one; it answers with
+    // serversSheetClosed().
+    void serversSheetRequested();
+    void sheetClosed();
 
 private:
     void attach();

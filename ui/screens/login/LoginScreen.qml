@@ -35,8 +35,8 @@ Backdrop {
                 height: 44
                 BellButton {
                     side: 44
-                    // The top end: left, in a right-to-left layout.
-                    anchors.left: parent.left
+                    // The top end: left, in the mirrored layout.
+                    anchors.right: parent.right
                 }
             }
             Image {

@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Window
+import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as GE
+import Zorvik.Kit
+
+// The big power button: a 150-pixel disc over painted rings in a 230 square.
+// The rings turn and ripple while the connection is being made or taken
+// down, ripple while connected, and stand still when disconnected. The
+// animation runs only while the window is shown.
+Item {
+    id: button
+    // 0 disconnected, 1 connecting, 2 connected, 3 disconnecting
+    property int vpnState: 0
+    property var tapAction: null
+    readonly property bool connected: vpnState === 2
+    readonly property bool busy: vpnState === 1 || vpnState === 3
+    readonly property bool windowShown: Window.window !== null && Window.window.visible
+                                        && Window.window.visibility !== Window.Minimized
+    readonly property alias animating: cycle.running
+    readonly property alias rings: rings
+
+    width: 230
+    height: 230
+
+    RingsPainter {
+        id: rings
+        objectName: "rings"
+        anchors.fill: parent
+        connected: button.connected
+        busy: button.busy
+    }
+    NumberAnimation {
+        id: cycle
+        target: rings
+        property: "t"
+        from: 0
+        to: 1
+        duration: 1600
+        loops: Animation.Infinite
+        running: button.vpnState !== 0 && button.windowShown
+        onRunningChanged: if (!running && button.vpnState === 0) rings.t = 0
+    }
+    onVpnStateChanged: if (vpnState === 0) rings.t = 0
+
+    // The glow under the disc, one look each, cross-faded.
+    Item {
+        id: discShape
+        anchors.centerIn: parent
+        width: 150
+        height: 150
+        visible: false
+        Rectangle { anchors.fill: parent; radius: 75; color: "white" }
+    }
+    GE.Glow {
+        anchors.fill: discShape
+        source: discShape
+        radius: 34
+        samples: 69
+        spread: 0
+        color: Theme.withAlpha(Theme.brandBlue, 0.25)
+        opacity: button.connected ? 0 : 1
+        Behavior on opacity { NumberAnimation { duration: 350 } }
+    }
+    GE.Glow {
+        anchors.fill: discShape
+        source: discShape
+        radius: 60
+        samples: 121
+        spread: 0.04
+        color: Theme.withAlpha(Theme.brandCyan, 0.55)
+        opacity: button.connected ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 350 } }
+    }
+
+    Pressable {
+        id: press
+        objectName: "powerButton"
+        anchors.centerIn: parent
+        width: 150
+        height: 150
+        circle: true
+        tapAction: button.tapAction
+        Item {
+            width: 150
+            height: 150
+            Rectangle {
+                // Not connected: a dark radial fill.
+                anchors.fill: parent
+                radius: 75
+                border.width: 2
+                border.color: Theme.withAlpha(Theme.brandBlue, 0.45)
+                color: "transparent"
+                opacity: button.connected ? 0 : 1
+                Behavior on opacity { NumberAnimation { duration: 350 } }
+                Shape {
+                    anchors.fill: parent
+                    ShapePath {
+                        strokeWidth: -1
+                        strokeColor: "transparent"
+                        fillGradient: RadialGradient {
+                            centerX: 75; centerY: 75; centerRadius: 75
+                            focalX: 75; focalY: 75
+                            GradientStop { position: 0; color: "#16213F" }
+                            GradientStop { position: 1; color: "#0B1228" }
+                        }
+                        PathAngleArc { centerX: 75; centerY: 75; radiusX: 73; radiusY: 73; startAngle: 0; sweepAngle: 360 }
+                    }
+                }
+            }
+            Item {
+                // Connected: the brand gradient.
+                anchors.fill: parent
+                opacity: button.connected ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 350 } }
+                GradientBox { anchors.fill: parent; radius: 75 }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 75
+                    color: "transparent"
+                    border.width: 2
+                    border.color: Theme.withAlpha(Theme.onPrimary, 0.35)
+                }
+            }
+            Spinner {
+                objectName: "powerSpinner"
+                anchors.centerIn: parent
+                width: 54
+                height: 54
+                strokeWidth: 3
+                color: Theme.brandCyan
+                visible: button.busy
+                running: visible && button.windowShown
+            }
+            Icon {
+                objectName: "powerIcon"
+                anchors.centerIn: parent
+                visible: !button.busy
+                name: "power_settings_new"
+                size: 70
+                color: button.connected ? Theme.onPrimary : Theme.brandCyan
+                Behavior on color { ColorAnimation { duration: 350 } }
+            }
+        }
+    }
+}

@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Window
+import Qt5Compat.GraphicalEffects as GE
+import Zorvik.Kit
+
+// The buy chip while a promotion runs: an orange pill with a turning
+// sparkle, a glow that swells twice a cycle, a shimmer sweeping across in
+// the first 45 % of the cycle, and a beating badge over its top-left corner.
+// One cycle is 2.4 s; it runs only while the window is shown.
+Pressable {
+    id: chip
+    property string label
+    property string badge
+    property var open: null
+    property real t: 0
+    readonly property bool windowShown: Window.window !== null && Window.window.visible
+                                        && Window.window.visibility !== Window.Minimized
+    readonly property alias animating: cycle.running
+    readonly property real shimmer: Math.min(t / 0.45, 1)
+
+    objectName: "promoChip"
+    tapAction: open
+    ringRadius: 14
+    implicitWidth: pill.width + 6
+    implicitHeight: pill.height + 10
+
+    NumberAnimation on t {
+        id: cycle
+        from: 0
+        to: 1
+        duration: 2400
+        loops: Animation.Infinite
+        running: chip.visible && chip.windowShown
+    }
+
+    Item {
+        width: chip.implicitWidth
+        height: chip.implicitHeight
+
+        GE.RectangularGlow {
+            anchors.fill: pill
+            glowRadius: 9
+            spread: 0.1
+            cornerRadius: 14 + glowRadius
+            color: Theme.withAlpha(Theme.fanousAmber, 0.35 + 0.25 * Math.abs(Math.sin(2 * Math.PI * chip.t)))
+        }
+        Item {
+            id: pill
+            x: 6
+            y: 10
+            width: content.implicitWidth + 28
+            height: content.implicitHeight + 20
+
+            Item {
+                id: body
+                anchors.fill: parent
+                layer.enabled: true
+                layer.effect: GE.OpacityMask {
+                    maskSource: Rectangle { width: pill.width; height: pill.height; radius: 14 }
+                }
+                GradientBox {
+                    anchors.fill: parent
+                    radius: 14
+                    from: "#FF6A00"
+                    middle: "#FFB020"
+                    threeStops: true
+                    to: "#FFD86B"
+                }
+                Rectangle {
+                    // The shimmer band, tilted, swept from beyond the left
+                    // edge to beyond the right one.
+                    objectName: "shimmer"
+                    visible: chip.shimmer < 1
+                    width: parent.width
+                    height: parent.height * 2.2
+                    y: (parent.height - height) / 2
+                    x: (2.4 * chip.shimmer - 1.2) * parent.width
+                    rotation: 0.35 * 180 / Math.PI
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0) }
+                        GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.65) }
+                        GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
+                    }
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: "transparent"
+                border.width: 1
+                border.color: Theme.withAlpha(Theme.onPrimary, 0.45)
+            }
+            Row {
+                id: content
+                anchors.centerIn: parent
+                spacing: 6
+                Icon {
+                    name: "auto_awesome"
+                    size: 17
+                    color: Theme.onPrimary
+                    rotation: chip.t * 360
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                AppText {
+                    id: labelText
+                    text: chip.label
+                    size: 13.5
+                    weight: Font.Black
+                    color: Theme.onPrimary
+                    anchors.verticalCenter: parent.verticalCenter
+                    layer.enabled: true
+                    layer.effect: GE.DropShadow { radius: 4; samples: 9; color: Qt.rgba(0, 0, 0, 0.4); transparentBorder: true }
+                }
+            }
+        }
+        Rectangle {
+            // The badge: over the pill's top-left corner, outside its clip.
+            objectName: "promoBadge"
+            x: pill.x - 8
+            y: pill.y - 11
+            width: badgeText.implicitWidth + 14
+            height: badgeText.implicitHeight + 4
+            radius: 9
+            border.width: 1.4
+            border.color: Theme.onPrimary
+            scale: 1 + 0.08 * Math.abs(Math.sin(4 * Math.PI * chip.t))
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: "#FF2D55" }
+                GradientStop { position: 1; color: "#E11D48" }
+            }
+            layer.enabled: true
+            layer.effect: GE.DropShadow { radius: 8; samples: 17; color: Theme.withAlpha(Theme.danger, 0.6); transparentBorder: true }
+            AppText {
+                id: badgeText
+                anchors.centerIn: parent
+                text: chip.badge
+                size: 11
+                weight: Font.Black
+                color: Theme.onPrimary
+                lineHeight: 1.4
+            }
+        }
+    }
+}

@@ -1,0 +1,29 @@
+import QtQuick
+import Zorvik.Kit
+
+// One speed read-out: a tinted disc with the icon, the label, the value.
+Panel {
+    id: box
+    property string iconName
+    property string label
+    property string value
+    property color tone: Theme.brandCyan
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 12
+    bottomPadding: 12
+
+    Row {
+        spacing: 10
+        Rectangle {
+            width: 34; height: 34; radius: 17
+            color: Theme.withAlpha(box.tone, 0.15)
+            Icon { anchors.centerIn: parent; name: box.iconName; size: 19; color: box.tone }
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            AppText { text: box.label; size: 12; color: Theme.mutedText }
+            AppText { objectName: box.objectName + "Value"; text: "\u2066" + box.value + "\u2069"; weight: Font.Bold }
+        }
+    }
+}

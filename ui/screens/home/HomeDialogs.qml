@@ -1,0 +1,201 @@
+import QtQuick
+import Zorvik.Kit
+import Zorvik.Models
+import Zorvik.Screens
+
+// The home screen's dialogs. Each takes its contents when it opens; a later
+// change of the account or the controller leaves an open dialog as it is.
+Item {
+    id: dialogs
+    property HomeModel model
+    property alias buyDialog: buy
+    property alias fairUseDialog: fairUse
+    property alias deviceLimitDialog: deviceLimit
+    property alias signOutDialog: signOut
+
+    DialogFrame {
+        id: buy
+        objectName: "buyDialog"
+        property var info: ({})
+        function show() { info = dialogs.model.buyDialog(); open() }
+        gap: 0
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: "qrc:/assets/images/logo_mark.png"
+            height: 86; width: 86
+            fillMode: Image.PreserveAspectFit
+            mipmap: true
+        }
+        Item { width: 1; height: 14 }
+        AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "اشتراک تهیه کنید"; size: 21; weight: Font.ExtraBold }
+        Item { width: 1; height: 8 }
+        AppText {
+            objectName: "buyDialogText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            lineHeight: 1.7
+            color: Theme.mutedText
+            text: buy.info.text || ""
+        }
+        Item { width: 1; height: 18 }
+        Row {
+            width: parent.width
+            spacing: 10
+            StatBox { width: (parent.width - 10) / 2; value: buy.info.daysLeft || "۰"; label: "روز باقیمانده" }
+            StatBox { width: (parent.width - 10) / 2; value: "نامحدود"; label: "حجم" }
+        }
+        Item { width: 1; height: 18 }
+        BrandButton {
+            objectName: "buyDialogBuy"
+            width: parent.width
+            label: "تهیه اشتراک"
+            iconName: "workspace_premium"
+            tapAction: function() { buy.close(); dialogs.model.openBuy() }
+        }
+        Item { width: 1; height: 10 }
+        GhostButton { objectName: "buyDialogLater"; width: parent.width; label: "بعداً"; tapAction: function() { buy.close() } }
+    }
+
+    DialogFrame {
+        id: fairUse
+        objectName: "fairUseDialog"
+        property string message
+        gap: 0
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 64; height: 64; radius: 32
+            color: Theme.withAlpha(Theme.danger, 0.15)
+            Icon { anchors.centerIn: parent; name: "data_usage"; size: 34; color: Theme.danger }
+        }
+        Item { width: 1; height: 14 }
+        AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "حساب شما محدود شد"; size: 19; weight: Font.ExtraBold }
+        Item { width: 1; height: 8 }
+        AppText {
+            objectName: "fairUseMessage"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            lineHeight: 1.7
+            color: Theme.mutedText
+            text: fairUse.message
+        }
+        Item { width: 1; height: 18 }
+        BrandButton {
+            width: parent.width
+            label: "ارتباط با پشتیبانی"
+            iconName: "headset_mic"
+            tapAction: function() { fairUse.close(); dialogs.model.openSupport() }
+        }
+        Item { width: 1; height: 10 }
+        GhostButton { objectName: "fairUseClose"; width: parent.width; label: "بستن"; tapAction: function() { fairUse.close() } }
+    }
+
+    DialogFrame {
+        id: deviceLimit
+        objectName: "deviceLimitDialog"
+        property var info: ({ devices: [] })
+        function show() { info = dialogs.model.deviceLimitDialog(0); open() }
+        gap: 0
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 64; height: 64; radius: 32
+            color: Theme.withAlpha(Theme.warning, 0.15)
+            Icon { anchors.centerIn: parent; name: "devices"; size: 34; color: Theme.warning }
+        }
+        Item { width: 1; height: 14 }
+        AppText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "حساب روی دستگاه دیگری وصل است"
+            size: 19
+            weight: Font.ExtraBold
+        }
+        Item { width: 1; height: 8 }
+        AppText {
+            objectName: "deviceLimitText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            lineHeight: 1.7
+            color: Theme.mutedText
+            text: deviceLimit.info.text || ""
+        }
+        Item { width: 1; height: 14; visible: deviceLimit.info.devices.length > 0 }
+        Repeater {
+            model: deviceLimit.info.devices
+            Item {
+                required property var modelData
+                width: parent.width
+                height: tileBox.height + 8
+                Rectangle {
+                    id: tileBox
+                    objectName: "deviceTile"
+                    width: parent.width
+                    height: tileRow.implicitHeight + 20
+                    radius: 16
+                    color: Theme.raisedSurface
+                    border.width: 1
+                    border.color: Theme.outline
+                    Row {
+                        id: tileRow
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+                        Icon { name: modelData.windows ? "laptop_windows" : "smartphone"; color: Theme.brandCyan; anchors.verticalCenter: parent.verticalCenter }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            AppText { text: "\u2066" + modelData.name + "\u2069"; weight: Font.Bold }
+                            AppText { visible: modelData.since !== ""; text: modelData.since; size: 12; color: Theme.mutedText }
+                        }
+                    }
+                }
+            }
+        }
+        Item { width: 1; height: 14 }
+        BrandButton {
+            objectName: "takeoverButton"
+            width: parent.width
+            label: "قطع دستگاه دیگر و اتصال این دستگاه"
+            iconName: "swap_horiz"
+            tapAction: function() { deviceLimit.close(); dialogs.model.takeover() }
+        }
+        Item { width: 1; height: 10 }
+        GhostButton { objectName: "deviceLimitCancel"; width: parent.width; label: "انصراف"; tapAction: function() { deviceLimit.close() } }
+        Item { width: 1; height: 6; visible: !!deviceLimit.info.multiUserLink }
+        TextLink {
+            objectName: "multiUserLink"
+            visible: !!deviceLimit.info.multiUserLink
+            anchors.horizontalCenter: parent.horizontalCenter
+            label: "اشتراک چندکاربره برای اتصال همزمان"
+            run: function() { deviceLimit.close(); dialogs.model.openBuy() }
+        }
+    }
+
+    DialogFrame {
+        id: signOut
+        objectName: "signOutDialog"
+        AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "خروج از حساب"; size: 19; weight: Font.ExtraBold }
+        AppText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            color: Theme.mutedText
+            text: "میخواهید از حساب خود خارج شوید؟"
+        }
+        Item { width: 1; height: 6 }
+        Row {
+            width: parent.width
+            spacing: 10
+            GhostButton { width: (parent.width - 10) / 2; label: "انصراف"; tapAction: function() { signOut.close() } }
+            GhostButton {
+                objectName: "signOutConfirm"
+                width: (parent.width - 10) / 2
+                label: "خروج"
+                tint: Theme.danger
+                tapAction: function() { signOut.close(); App.signOut() }
+            }
+        }
+    }
+}

@@ -1,0 +1,512 @@
+import QtQuick
+import QtQuick.Controls
+import Zorvik.Kit
+import Zorvik.Models
+import Zorvik.Screens
+
+// The signed-in user's main screen: subscription, server, the power button
+// and the connection's status, with banners and dialogs for what stops or
+// threatens a connection. Narrow: one scrolling column with pull to
+// refresh. Wide: the cards on the start side, the power button on the end.
+Backdrop {
+    id: screen
+    objectName: "homeScreen"
+    glow: home.glow
+    readonly property bool wide: home.wideLayout(width, height)
+
+    HomeModel {
+        id: home
+        onToast: (text, error) => Toasts.show(text, error)
+        onBuyDialogRequested: buyDialog.show()
+        onFairUseDialogRequested: message => { fairUseDialog.message = message; fairUseDialog.open() }
+        onDeviceLimitDialogRequested: deviceLimitDialog.show()
+    }
+    Connections {
+        target: App
+        function onForeground() { home.onForeground() }
+    }
+
+    // --- Layouts ---
+
+    Flickable {
+        id: narrow
+        objectName: "narrowLayout"
+        visible: !screen.wide
+        enabled: visible
+        anchors.fill: parent
+        // Scrollable even when everything fits, for pull to refresh.
+        contentHeight: Math.max(narrowColumn.implicitHeight + 28, height + 1)
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        clip: true
+        onDragEnded: if (contentY < -70 && !home.refreshing) home.startRefresh()
+
+        Column {
+            id: narrowColumn
+            width: Math.min(narrow.width - 36, 520)
+            x: (narrow.width - width) / 2
+            y: 10
+            spacing: 0
+            Loader { width: parent.width; sourceComponent: header }
+            Item { width: 1; height: 16 }
+            Loader { width: parent.width; sourceComponent: subscriptionCard }
+            Loader { width: parent.width; sourceComponent: banners }
+            Item { width: 1; height: Math.max(24, narrow.height * 0.06) }
+            Loader { anchors.horizontalCenter: parent.horizontalCenter; sourceComponent: power }
+            Item { width: 1; height: 22 }
+            Loader { width: parent.width; sourceComponent: status }
+            Item { width: 1; height: 16 }
+        }
+    }
+    // The pull-to-refresh indicator.
+    Rectangle {
+        objectName: "refreshIndicator"
+        visible: !screen.wide && (home.refreshing || narrow.contentY < -10)
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12 + Math.min(60, Math.max(0, -narrow.contentY) / 2)
+        width: 40; height: 40; radius: 20
+        color: Theme.raisedSurface
+        border.width: 1
+        border.color: Theme.outline
+        z: 5
+        Spinner {
+            anchors.centerIn: parent
+            width: 22; height: 22
+            strokeWidth: 2.5
+            color: Theme.brandCyan
+            running: parent.visible
+        }
+    }
+
+    Item {
+        id: wideLayout
+        objectName: "wideLayout"
+        visible: screen.wide
+        enabled: visible
+        width: Math.min(parent.width - 56, 1100)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 14
+        anchors.bottomMargin: 14
+        readonly property real unit: (width - 32) / 20
+
+        Flickable {
+            id: startSide
+            anchors.left: parent.left // the start side (mirrored)
+            width: wideLayout.unit * 11
+            height: parent.height
+            contentHeight: wideColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Column {
+                id: wideColumn
+                width: startSide.width
+                Loader { width: parent.width; sourceComponent: header; active: screen.wide }
+                Item { width: 1; height: 16 }
+                Loader { width: parent.width; sourceComponent: subscriptionCard; active: screen.wide }
+                Loader { width: parent.width; sourceComponent: banners; active: screen.wide }
+            }
+        }
+        Flickable {
+            id: endSide
+            anchors.right: parent.right
+            width: wideLayout.unit * 9
+            height: parent.height
+            contentHeight: Math.max(endColumn.implicitHeight, height)
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Column {
+                id: endColumn
+                width: endSide.width
+                y: Math.max(0, (endSide.height - implicitHeight) / 2)
+                Loader { anchors.horizontalCenter: parent.horizontalCenter; sourceComponent: power; active: screen.wide }
+                Item { width: 1; height: 18 }
+                Loader { width: parent.width; sourceComponent: status; active: screen.wide }
+            }
+        }
+    }
+
+    // The version, bottom left, above everything.
+    AppText {
+        objectName: "versionLabel"
+        x: 10
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 4
+        z: 10
+        text: "\u2066" + home.versionText + "\u2069"
+        size: 10
+        color: Theme.withAlpha(Theme.mutedText, 0.55)
+    }
+
+    // --- Blocks ---
+
+    Component {
+        id: header
+        Item {
+            height: 48
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: parent.right
+                spacing: 10
+                layoutDirection: Qt.RightToLeft
+                LayoutMirroring.enabled: false
+                Image {
+                    source: "qrc:/assets/images/logo_mark.png"
+                    height: 38; width: 38
+                    fillMode: Image.PreserveAspectFit
+                    mipmap: true
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Rectangle { width: 1; height: 26; color: Theme.outline; anchors.verticalCenter: parent.verticalCenter }
+                AppText { text: "زورویک ویپیان"; size: 19; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+            }
+            Row {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                LayoutMirroring.enabled: false
+                Pressable {
+                    objectName: "menuButton"
+                    width: 48; height: 48
+                    ringRadius: 16
+                    // The menu sheet comes with its own work; until then the
+                    // button leads to signing out.
+                    tapAction: function() { signOutDialog.open() }
+                    Rectangle {
+                        width: 48; height: 48; radius: 16
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: Theme.outline
+                        Icon { anchors.centerIn: parent; name: "menu"; size: 24 }
+                    }
+                }
+                SupportButton { side: 48 }
+                BellButton { side: 48 }
+            }
+        }
+    }
+
+    Component {
+        id: subscriptionCard
+        Panel {
+            objectName: "subscriptionCard"
+            inset: 18
+            // Top-right to bottom-left: the colours are given from the bottom-left.
+            gradientColors: home.subscriptionGood ? ["#0B6E8A", "#0E2A63", "#123A8C"] : ["#221022", "#3A1426"]
+            borderColor: home.subscriptionGood ? Theme.withAlpha(Theme.brandBlue, 0.5) : Theme.withAlpha(Theme.danger, 0.4)
+            Column {
+                width: parent.width
+                Item {
+                    width: parent.width
+                    height: Math.max(52, chipHolder.height)
+                    Rectangle {
+                        id: tile
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 52; height: 52; radius: 16
+                        color: Qt.rgba(1, 1, 1, 0.08)
+                        border.width: 1
+                        border.color: Qt.rgba(1, 1, 1, 0.15)
+                        Icon {
+                            anchors.centerIn: parent
+                            size: 28
+                            name: home.subscriptionGood ? "workspace_premium" : "history_toggle_off"
+                            color: home.subscriptionGood ? Theme.brandCyan : Theme.danger
+                        }
+                    }
+                    Column {
+                        anchors.left: tile.right
+                        anchors.leftMargin: 12
+                        anchors.right: chipHolder.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 2
+                        AppText { width: parent.width; text: home.subscriptionCaption; size: 13; color: "#B9C6E8" }
+                        AppText {
+                            objectName: "subscriptionValue"
+                            width: parent.width
+                            text: home.subscriptionValue
+                            size: 21
+                            weight: Font.Black
+                            elide: Text.ElideRight
+                            color: home.subscriptionGood ? Theme.brandCyan : "#FF8BA0"
+                        }
+                    }
+                    Item {
+                        id: chipHolder
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: promo.visible ? promo.implicitWidth : plain.implicitWidth
+                        height: promo.visible ? promo.implicitHeight : plain.implicitHeight
+                        PromoBuyChip {
+                            id: promo
+                            visible: home.promoBadge !== ""
+                            label: home.buyLabel
+                            badge: home.promoBadge
+                            open: function() { home.openBuy() }
+                        }
+                        Pressable {
+                            id: plain
+                            objectName: "buyChip"
+                            visible: !promo.visible
+                            ringRadius: 14
+                            tapAction: function() { home.openBuy() }
+                            implicitWidth: plainRow.implicitWidth + 28
+                            implicitHeight: plainRow.implicitHeight + 20
+                            GradientBox {
+                                width: plain.implicitWidth
+                                height: plain.implicitHeight
+                                radius: 14
+                                Row {
+                                    id: plainRow
+                                    anchors.centerIn: parent
+                                    spacing: 6
+                                    Icon { name: "auto_awesome"; size: 17; color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                                    AppText { text: home.buyLabel; size: 13.5; weight: Font.Bold; color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                                }
+                            }
+                        }
+                    }
+                }
+                Item { width: 1; height: 14 }
+                Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.1) }
+                Item { width: 1; height: 12 }
+                Item {
+                    width: parent.width
+                    height: usage.implicitHeight
+                    Row {
+                        id: usage
+                        anchors.left: parent.left
+                        spacing: 4
+                        Icon { name: home.unlimitedUsage ? "all_inclusive" : "data_usage"; size: 17; color: "#B9C6E8"; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { text: home.unlimitedUsage ? "حجم: " : "مصرف: "; size: 13; color: "#B9C6E8"; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { objectName: "usageValue"; text: "\u2068" + home.usageValue + "\u2069"; size: 13.5; weight: Font.ExtraBold; color: Theme.brandCyan; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 4
+                        Icon { name: "devices"; size: 17; color: "#B9C6E8"; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { text: "کاربر همزمان: "; size: 13; color: "#B9C6E8"; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { objectName: "devicesValue"; text: home.devicesValue; size: 13.5; weight: Font.ExtraBold; color: Theme.brandCyan; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                }
+            }
+        }
+    }
+
+    // Renewal, other VPN, the server card and the news, with their spaces.
+    Component {
+        id: banners
+        Column {
+            Item { width: 1; height: 12; visible: home.renewReason !== "" }
+            Banner {
+                objectName: "renewBanner"
+                visible: home.renewReason !== ""
+                width: parent.width
+                tone: home.renewReason === "soon" ? Theme.warning : Theme.danger
+                iconName: home.renewReason === "soon" ? "hourglass_top" : "event_busy"
+                title: home.renewTitle
+                message: home.renewText
+                actionLabel: home.renewAction
+                tapAction: function() { home.openBuy() }
+                onAct: home.openBuy()
+                onClosed: home.closeRenewBanner()
+            }
+            Item { width: 1; height: 12; visible: home.showOtherVpn }
+            Banner {
+                objectName: "otherVpnBanner"
+                visible: home.showOtherVpn
+                width: parent.width
+                tone: Theme.warning
+                iconName: "vpn_lock"
+                title: "یک VPN دیگر روشن است"
+                message: "پینگ سرورها از مسیر آن اندازه گرفته میشود و دقیق نیست. با اتصال زورویک، آن VPN خودکار قطع میشود."
+                wrapText: true
+                onClosed: home.closeOtherVpnBanner()
+            }
+            Item { width: 1; height: 12 }
+            Panel {
+                objectName: "serverCard"
+                width: parent.width
+                leftPadding: 16; rightPadding: 16; topPadding: 14; bottomPadding: 14
+                borderColor: home.serverFanous ? Theme.withAlpha(Theme.fanousAmber, 0.45) : Theme.outline
+                tapAction: function() { home.chooseServer() }
+                Item {
+                    width: parent.width
+                    height: 46
+                    Item {
+                        id: picture
+                        anchors.left: parent.left
+                        width: 46; height: 46
+                        SmartIcon { visible: home.serverShowsSmartIcon; diameter: 46; fanous: home.serverFanous }
+                        Flag { visible: !home.serverShowsSmartIcon; diameter: 46; code: home.serverFlag }
+                    }
+                    Column {
+                        anchors.left: picture.right
+                        anchors.leftMargin: 14
+                        anchors.right: latency.left
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        AppText {
+                            objectName: "serverCaption"
+                            width: parent.width
+                            text: home.serverCaption
+                            size: 12.5
+                            elide: Text.ElideRight
+                            color: home.serverFanous ? Theme.fanousAmber : Theme.mutedText
+                        }
+                        AppText {
+                            objectName: "serverTitle"
+                            width: parent.width
+                            text: home.serverTitle
+                            size: 16.5
+                            weight: Font.Bold
+                            elide: Text.ElideRight
+                        }
+                        AppText {
+                            visible: home.serverDescription !== ""
+                            width: parent.width
+                            text: home.serverDescription
+                            size: 12
+                            color: Theme.mutedText
+                            elide: Text.ElideRight
+                        }
+                    }
+                    AppText {
+                        id: latency
+                        objectName: "serverLatency"
+                        anchors.right: chevron.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: home.serverLatency !== ""
+                        width: visible ? implicitWidth : 0
+                        text: "\u2066" + home.serverLatency + "\u2069"
+                        size: 13
+                        weight: Font.ExtraBold
+                        color: home.serverLatencyClass === 1 ? Theme.success : (home.serverLatencyClass === 2 ? Theme.warning : Theme.danger)
+                    }
+                    Icon {
+                        id: chevron
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron_left"
+                        color: Theme.mutedText
+                    }
+                }
+            }
+            Item { width: 1; height: 12; visible: home.hasNews }
+            Banner {
+                objectName: "newsBanner"
+                visible: home.hasNews
+                width: parent.width
+                tone: Theme.brandCyan
+                branded: true
+                iconName: "campaign"
+                title: home.newsTitle
+                message: home.newsBody
+                tapAction: function() { KitBridge.openAnnouncements() }
+                onClosed: home.closeNews()
+            }
+        }
+    }
+
+    Component {
+        id: power
+        PowerButton {
+            vpnState: home.vpnState
+            tapAction: home.vpnState === 3 ? null : function() { home.power() }
+        }
+    }
+
+    Component {
+        id: status
+        Column {
+            spacing: 0
+            AppText {
+                objectName: "statusTitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: home.statusTitle
+                size: 26
+                weight: Font.Black
+                color: home.connected ? Theme.brandCyan : Theme.mainText
+            }
+            Item { width: 1; height: 4 }
+            AppText {
+                objectName: "statusSubtitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: home.statusSubtitle
+                color: Theme.mutedText
+            }
+            Column {
+                visible: home.connected
+                width: parent.width
+                Item { width: 1; height: 18 }
+                AppText {
+                    objectName: "sessionClock"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "\u2066" + home.clockText + "\u2069"
+                    size: 22
+                    weight: Font.Bold
+                    font.letterSpacing: 2
+                }
+                Item { width: 1; height: 10 }
+                PingChip {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    value: home.pingText
+                    latencyClass: home.pingClass
+                    measuring: home.pinging
+                    measure: function() { home.measurePing() }
+                }
+                Item { width: 1; height: 10; visible: home.restricted }
+                Rectangle {
+                    objectName: "restrictedNotice"
+                    visible: home.restricted
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(parent.width, restrictedRow.implicitWidth + 24)
+                    height: restrictedRow.implicitHeight + 16
+                    radius: 14
+                    color: Theme.withAlpha(Theme.fanousAmber, 0.12)
+                    border.width: 1
+                    border.color: Theme.withAlpha(Theme.fanousAmber, 0.5)
+                    Row {
+                        id: restrictedRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Icon { name: "info"; size: 18; color: Theme.fanousAmber; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { text: "حالت محدود: فعلاً فقط تلگرام باز میشود"; size: 13; weight: Font.DemiBold; color: Theme.fanousAmber; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                }
+                Item { width: 1; height: 14 }
+                Row {
+                    width: parent.width
+                    spacing: 10
+                    SpeedBox {
+                        objectName: "downloadBox"
+                        width: (parent.width - 10) / 2
+                        iconName: "arrow_downward"
+                        label: "دانلود"
+                        value: home.downloadText
+                        tone: Theme.brandCyan
+                    }
+                    SpeedBox {
+                        objectName: "uploadBox"
+                        width: (parent.width - 10) / 2
+                        iconName: "arrow_upward"
+                        label: "آپلود"
+                        value: home.uploadText
+                        tone: Theme.brandBlue
+                    }
+                }
+            }
+        }
+    }
+
+    HomeDialogs {
+        id: dialogs
+        model: home
+    }
+    property alias buyDialog: dialogs.buyDialog
+    property alias fairUseDialog: dialogs.fairUseDialog
+    property alias deviceLimitDialog: dialogs.deviceLimitDialog
+    property alias signOutDialog: dialogs.signOutDialog
+}
