@@ -17,9 +17,9 @@ Backdrop {
     HomeModel {
         id: home
         onToast: (text, error) => Toasts.show(text, error)
-        onBuyDialogRequested: buyDialog.show()
-        onFairUseDialogRequested: message => { fairUseDialog.message = message; fairUseDialog.open() }
-        onDeviceLimitDialogRequested: deviceLimitDialog.show()
+        onBuyDialogRequested: dialogs.buyDialog.show()
+        onFairUseDialogRequested: message => { dialogs.fairUseDialog.message = message; dialogs.fairUseDialog.open() }
+        onDeviceLimitDialogRequested: dialogs.deviceLimitDialog.show()
     }
     Connections {
         target: App
@@ -171,7 +171,7 @@ Backdrop {
                     ringRadius: 16
                     // The menu sheet comes with its own work; until then the
                     // button leads to signing out.
-                    tapAction: function() { signOutDialog.open() }
+                    tapAction: function() { dialogs.signOutDialog.open() }
                     Rectangle {
                         width: 48; height: 48; radius: 16
                         color: Theme.surface
@@ -505,8 +505,4 @@ Backdrop {
         id: dialogs
         model: home
     }
-    property alias buyDialog: dialogs.buyDialog
-    property alias fairUseDialog: dialogs.fairUseDialog
-    property alias deviceLimitDialog: dialogs.deviceLimitDialog
-    property alias signOutDialog: dialogs.signOutDialog
 }

@@ -1,0 +1,143 @@
+// The real client on the home screen, driven through its inspector, with
+// the development backend and the real cores: connect, watch the session,
+// and the dialogs that stop a connection.
+#include "support/client_fixture.h"
+#include "support/devserver_fixture.h"
+#include "vpn/tunnel_settings.h"
+
+#include <QNetworkProxy>
+#include <QtTest>
+
+namespace {
+// Pulls bytes through the client's tunnel (its SOCKS port), one request
+// after another, for as long as it lives.
+class Download {
+public:
+    explicit Download(const QString &url)
+        : url_(url)
+    {
+        nam_.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), zorvik::kSocksPort));
+        next();
+    }
+    qint64 received() const { return received_; }
+
+private:
+    void next()
+    {
+        QNetworkReply *reply = nam_.get(QNetworkRequest(QUrl(url_)));
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { received_ += reply->readAll().size(); });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            reply->deleteLater();
+            if (reply->error() == QNetworkReply::NoError)
+                next();
+        });
+    }
+    QString url_;
+    QNetworkAccessManager nam_;
+    qint64 received_ = 0;
+};
+} // namespace
+
+class TestE2eHome : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+
+    void signIn(ClientFixture &client, const QString &user, const QString &password)
+    {
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(client.type(QStringLiteral("usernameField"), user));
+        QVERIFY(client.type(QStringLiteral("passwordField"), password));
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
+    }
+
+    QString text(ClientFixture &client, const char *name)
+    {
+        return client.prop(QString::fromLatin1(name), QStringLiteral("text")).toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(server_.start(true));
+        server_.control("/control/heartbeat-interval", zorvik::Json{{"seconds", 1}});
+    }
+    void init() { server_.clearLog(); }
+
+    void connectWatchAndDisconnect()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        signIn(client, QStringLiteral("demo"), QStringLiteral("demo1234"));
+        QCOMPARE(text(client, "statusTitle"), QStringLiteral("اتصال"));
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        QCOMPARE(text(client, "statusSubtitle"), QStringLiteral("برای قطع اتصال بزنید"));
+
+        // The clock runs.
+        const QString first = text(client, "sessionClock");
+        QTRY_VERIFY_WITH_TIMEOUT(text(client, "sessionClock") != first, 3000);
+
+        // Real traffic through the tunnel shows in the download box.
+        Download download(QStringLiteral("http://download.zorvik.test/bytes?n=20000000"));
+        QTRY_VERIFY_WITH_TIMEOUT(download.received() > 1000000, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!text(client, "downloadBoxValue").contains(QStringLiteral(" B/s")), 5000);
+        QVERIFY(text(client, "downloadBoxValue").contains(QStringLiteral("KB/s"))
+                || text(client, "downloadBoxValue").contains(QStringLiteral("MB/s")));
+
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("اتصال"), 15000);
+        QVERIFY(server_.lastRequest("/v1/disconnect").is_object());
+        QCOMPARE(client.stop(), 0);
+    }
+
+    void expiredAccountGetsTheBuyDialog()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        signIn(client, QStringLiteral("expired"), QStringLiteral("expired1234"));
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QVERIFY(client.waitFor(QStringLiteral("buyDialogText")));
+        QCOMPARE(text(client, "buyDialogText"),
+                 QStringLiteral("اشتراک شما به پایان رسیده است. با تهیه اشتراک بدون محدودیت حجم ادامه دهید."));
+        QVERIFY(!server_.lastRequest("/v1/connect").is_object());
+        QCOMPARE(text(client, "statusTitle"), QStringLiteral("اتصال"));
+        QVERIFY(client.shown(QStringLiteral("renewBanner")));
+        QCOMPARE(text(client, "renewBannerTitle"), QStringLiteral("اشتراک شما تمام شده"));
+    }
+
+    void deviceLimitThenTakeover()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        signIn(client, QStringLiteral("full"), QStringLiteral("full1234"));
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QVERIFY(client.waitFor(QStringLiteral("deviceLimitText"), 30000));
+        QVERIFY(text(client, "deviceLimitText").startsWith(QStringLiteral("اشتراک شما ۱ کاربره است")));
+        QVERIFY(client.shown(QStringLiteral("multiUserLink")));
+        QVERIFY(client.shown(QStringLiteral("deviceTile")));
+        QVERIFY(client.click(QStringLiteral("takeoverButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        QCOMPARE(server_.lastRequest("/v1/connect")["body"]["takeover"], true);
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("اتصال"), 15000);
+    }
+
+    void fairUseStopShowsItsDialog()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        signIn(client, QStringLiteral("trial"), QStringLiteral("trial1234"));
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        server_.control("/control/stop-session", zorvik::Json{{"username", "trial"}, {"reason", "fair_use"},
+                                                              {"message", "مصرف غیرعادی دیده شد."}});
+        QVERIFY(client.waitFor(QStringLiteral("fairUseMessage"), 15000));
+        QCOMPARE(text(client, "fairUseMessage"), QStringLiteral("مصرف غیرعادی دیده شد."));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("اتصال"), 15000);
+    }
+};
+
+QTEST_MAIN(TestE2eHome)
+#include "tst_e2e_home.moc"
