@@ -128,6 +128,15 @@ private:
             QTimer::singleShot(0, window_, &QWindow::close);
             return {{"ok", true}};
         }
+        if (cmd == u"window") {
+            // {"visible": false} hides the window (as when sent to the tray),
+            // true shows it again.
+            if (command.value(u"visible").toBool(true))
+                window_->show();
+            else
+                window_->hide();
+            return {{"ok", true}};
+        }
         if (cmd == u"keys") {
             QQuickItem *target = nullptr;
             if (command.contains(u"name") && !(target = find(command.value(u"name").toString())))

@@ -42,6 +42,10 @@ T.Dialog {
         Column {
             id: column
             width: parent.width
+            // Popups live in the window's overlay, outside the mirrored root:
+            // they take the application's direction here.
+            LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+            LayoutMirroring.childrenInherit: true
             spacing: 10
         }
     }

@@ -59,6 +59,8 @@ Item {
         samples: 69
         spread: 0
         color: Theme.withAlpha(Theme.brandBlue, 0.25)
+        // Drawn once into a texture, not blurred again every frame.
+        cached: true
         opacity: button.connected ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: 350 } }
     }
@@ -69,6 +71,7 @@ Item {
         samples: 121
         spread: 0.04
         color: Theme.withAlpha(Theme.brandCyan, 0.55)
+        cached: true
         opacity: button.connected ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 350 } }
     }

@@ -14,6 +14,8 @@ Panel {
     bottomPadding: 12
 
     Row {
+        // At the start side.
+        anchors.left: parent.left
         spacing: 10
         Rectangle {
             width: 34; height: 34; radius: 17

@@ -307,6 +307,7 @@ Backdrop {
                 title: home.renewTitle
                 message: home.renewText
                 actionLabel: home.renewAction
+                wrapText: true
                 tapAction: function() { home.openBuy() }
                 onAct: home.openBuy()
                 onClosed: home.closeRenewBanner()

@@ -1,0 +1,75 @@
+import QtQuick
+import QtTest
+import Zorvik.Kit
+
+TestCase {
+    id: root
+    name: "PowerButton"
+    width: 460
+    height: 400
+    visible: true
+    when: windowShown
+
+    property int taps: 0
+    Component { id: power; PowerButton { tapAction: function() { root.taps++ } } }
+    Component {
+        id: chip
+        PingChip {
+            property int measurements: 0
+            measure: function() { measurements++; measuring = true }
+        }
+    }
+
+    function init() { taps = 0 }
+
+    function test_disconnectedNeverRepaints() {
+        const p = createTemporaryObject(power, root, { vpnState: 0 })
+        wait(200)
+        const settled = p.rings.paints
+        wait(600)
+        compare(p.rings.paints, settled)
+        verify(!p.animating)
+        compare(p.rings.t, 0)
+    }
+
+    function test_animationRunsWhileBusyOrConnectedAndResets() {
+        const p = createTemporaryObject(power, root, { vpnState: 1 })
+        verify(p.animating)
+        verify(p.busy)
+        const start = p.rings.paints
+        tryVerify(function() { return p.rings.paints > start + 5 }, 2000)
+        p.vpnState = 2 // connected: still moving (the ripple)
+        verify(p.animating)
+        p.vpnState = 3 // disconnecting keeps it running, now turning
+        verify(p.animating)
+        verify(p.rings.busy)
+        p.vpnState = 0
+        verify(!p.animating)
+        compare(p.rings.t, 0)
+        wait(100)
+        const stopped = p.rings.paints
+        wait(500)
+        compare(p.rings.paints, stopped)
+    }
+
+    function test_inertWithoutAnAction() {
+        const p = createTemporaryObject(power, root, { vpnState: 3, tapAction: null })
+        mouseClick(p)
+        compare(taps, 0)
+        p.vpnState = 0
+        p.tapAction = function() { root.taps++ }
+        mouseClick(p)
+        compare(taps, 1)
+    }
+
+    function test_pingChipMeasuresOnceAtATime() {
+        const c = createTemporaryObject(chip, root, { value: "۱۲۰ ms", latencyClass: 1 })
+        mouseClick(c)
+        mouseClick(c) // meets a chip without an action
+        compare(c.measurements, 1)
+        verify(c.tapAction === null)
+        c.measuring = false
+        mouseClick(c)
+        compare(c.measurements, 2)
+    }
+}
