@@ -343,6 +343,56 @@ private Q_SLOTS:
         QVERIFY(h->model->serverLatency().endsWith(QStringLiteral("ms")));
         QVERIFY(runVoid(h->vpn->disconnect()).value);
     }
+
+    void pollsForegroundAndCleanUp()
+    {
+        StateFixture f;
+        f.start({server_.api()}, server_.caFile());
+        QVERIFY(runVoid(f.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
+        VpnController vpn(*f.state);
+        bool otherVpn = false;
+        auto model = std::make_unique<HomeModel>(*f.state, vpn, HomeModel::Timings{300ms, 300ms});
+        model->setOtherVpnQuery([&] { return otherVpn; });
+        QTRY_VERIFY(!model->refreshing());
+        QVERIFY(!model->showOtherVpn());
+
+        // Another VPN comes up: the banner shows at the next check, until closed.
+        otherVpn = true;
+        QTRY_VERIFY_WITH_TIMEOUT(model->showOtherVpn(), 2000);
+        model->closeOtherVpnBanner();
+        QVERIFY(!model->showOtherVpn());
+
+        // The support count is polled.
+        server_.clearLog();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(server_.log(), "/v1/support/unread") >= 2, 3000);
+
+        // Back in the foreground: account, news, support and configuration.
+        server_.clearLog();
+        model->onForeground();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(server_.log(), "/v1/app-config") == 1, 3000);
+        const Json log = server_.log();
+        QCOMPARE(requestsTo(log, "/v1/me"), 1);
+        QCOMPARE(requestsTo(log, "/v1/announcements"), 1);
+        QVERIFY(requestsTo(log, "/v1/support/unread") >= 1);
+
+        // Gone: no more polling.
+        model.reset();
+        QTest::qWait(100);
+        server_.clearLog();
+        QTest::qWait(800);
+        QCOMPARE(requestsTo(server_.log(), "/v1/support/unread"), 0);
+    }
+
+    void closingTheNewsClearsTheBadge()
+    {
+        auto h = home("demo", "demo1234");
+        QTRY_VERIFY(h->model->hasNews());
+        QVERIFY(h->state.state->unreadAnnouncements() > 0);
+        QVERIFY(!h->model->newsBody().contains(u'\n'));
+        h->model->closeNews();
+        QVERIFY(!h->model->hasNews());
+        QCOMPARE(h->state.state->unreadAnnouncements(), 0);
+    }
 };
 
 QTEST_MAIN(TestHomeModel)
