@@ -51,6 +51,7 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     AppRoot::set(root);
     root->watchWindow(&view);
     KitBridge::instance()->attach(&root->state());
+    KitBridge::instance()->setAnnouncementsHook([root] { root->openAnnouncements(); });
     KeyFocus::instance(); // watches input from the start
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     root->boot(); // runs on behind the splash

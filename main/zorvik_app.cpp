@@ -108,6 +108,11 @@ QCoro::Task<bool> ZorvikApp::navigate(QString screen)
     co_return ended_.take(token);
 }
 
+void ZorvikApp::openAnnouncements()
+{
+    navigate(QStringLiteral("announcements"));
+}
+
 void ZorvikApp::pushFailed(int token)
 {
     ended_.insert(token, false);

@@ -55,6 +55,8 @@ public:
     // QML side by name and completes when that screen is closed; false at
     // once when no screen of that name is available.
     QCoro::Task<bool> navigate(QString screen);
+    // The news screen, from the bell, the news banner and the menu.
+    Q_INVOKABLE void openAnnouncements();
     Q_INVOKABLE void pushFailed(int token);
     Q_INVOKABLE void screenClosed(int token);
 

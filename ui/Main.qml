@@ -60,7 +60,7 @@ Item {
     }
     // The screens the C++ side may ask for by name; those of later work join
     // this table as they are built.
-    readonly property var pushable: ({})
+    readonly property var pushable: ({ "announcements": announcementsScreen })
 
     ToastHost { objectName: "toastHost" }
 
@@ -78,4 +78,5 @@ Item {
         }
     }
     Component { id: homeScreen; HomeScreen {} }
+    Component { id: announcementsScreen; AnnouncementsScreen { onCloseRequested: nav.pop() } }
 }

@@ -129,6 +129,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!client.shown(QStringLiteral("forgotPasswordScreen")), 3000);
         QVERIFY(client.shown(QStringLiteral("loginScreen")));
     }
+
+    void newsFromTheBell()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("demo")));
+        QVERIFY(client.type(QStringLiteral("passwordField"), QStringLiteral("demo1234")));
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
+        QVERIFY(client.waitFor(QStringLiteral("newsBanner")));
+        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("badgeText"), QStringLiteral("text")).toString(), QStringLiteral("۳"), 5000);
+        QVERIFY(client.click(QStringLiteral("bellButton")));
+        QVERIFY(client.waitFor(QStringLiteral("announcementsScreen")));
+        QVERIFY(client.waitFor(QStringLiteral("newsCard3")));
+        QVERIFY(client.shown(QStringLiteral("newTag")));
+        QVERIFY(client.click(QStringLiteral("backButton")));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
+        // Seen: no badge, no banner.
+        QTRY_VERIFY_WITH_TIMEOUT(!client.shown(QStringLiteral("newsBanner")), 3000);
+        QVERIFY(!client.shown(QStringLiteral("badge")) || client.prop(QStringLiteral("bellButton"), QStringLiteral("count")).toInt() == 0);
+        QCOMPARE(client.prop(QStringLiteral("bellButton"), QStringLiteral("count")).toInt(), 0);
+    }
 };
 
 QTEST_MAIN(TestE2eLogin)

@@ -1,0 +1,154 @@
+import QtQuick
+import QtQuick.Controls
+import Zorvik.Kit
+import Zorvik.Models
+
+// The service's news as cards. Everything is marked seen after each reload,
+// while the cards that were new keep their look for the whole visit.
+Backdrop {
+    id: screen
+    objectName: "announcementsScreen"
+    signal closeRequested()
+
+    AnnouncementsModel {
+        id: news
+        Component.onCompleted: startReload()
+    }
+
+    Flickable {
+        id: list
+        anchors.fill: parent
+        contentHeight: Math.max(column.implicitHeight + 32, height + 1)
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        clip: true
+        onDragEnded: if (contentY < -70) news.startReload()
+
+        Column {
+            id: column
+            width: Math.min(list.width - 36, 560)
+            x: (list.width - width) / 2
+            y: 8
+            Row {
+                height: 48
+                spacing: 4
+                Pressable {
+                    objectName: "backButton"
+                    width: 44; height: 44
+                    circle: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    tapAction: function() { screen.closeRequested() }
+                    Icon { width: 44; height: 44; name: "arrow_forward" }
+                }
+                AppText { text: "اعلانها"; size: 20; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+            }
+            Item { width: 1; height: 10 }
+
+            Item {
+                visible: news.loading
+                width: parent.width
+                height: 120
+                Spinner {
+                    objectName: "newsLoading"
+                    y: 80
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 32; height: 32
+                    color: Theme.brandCyan
+                    running: parent.visible
+                }
+            }
+            Column {
+                objectName: "newsEmpty"
+                visible: !news.loading && news.empty
+                width: parent.width
+                Item { width: 1; height: 90 }
+                Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "notifications_none"; size: 64; color: Theme.mutedText }
+                Item { width: 1; height: 12 }
+                AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "فعلاً اعلانی نیست"; size: 15; color: Theme.mutedText }
+            }
+            Repeater {
+                model: news.loading ? [] : news.cards
+                Item {
+                    id: slot
+                    required property var modelData
+                    readonly property bool fresh: modelData.isNew
+                    readonly property bool pinned: modelData.pinned
+                    width: column.width
+                    height: card.height + 12
+                    Panel {
+                        id: card
+                        objectName: "newsCard" + slot.modelData.id
+                        width: parent.width
+                        inset: 16
+                        borderColor: slot.fresh ? Theme.withAlpha(Theme.brandCyan, 0.55)
+                                                : (slot.pinned ? Theme.withAlpha(Theme.brandBlue, 0.5) : Theme.outline)
+                        Column {
+                            width: parent.width
+                            Item {
+                                width: parent.width
+                                height: Math.max(38, head.implicitHeight)
+                                Item {
+                                    id: disc
+                                    width: 38; height: 38
+                                    anchors.left: parent.left // the start side, mirrored
+                                    Rectangle { anchors.fill: parent; radius: 19; color: Theme.raisedSurface; visible: !slot.fresh && !slot.pinned }
+                                    GradientBox { anchors.fill: parent; radius: 19; visible: slot.fresh || slot.pinned }
+                                    Icon { anchors.centerIn: parent; size: 20; color: Theme.onPrimary; name: slot.pinned ? "push_pin" : "campaign" }
+                                }
+                                Column {
+                                    id: head
+                                    anchors.left: disc.right
+                                    anchors.leftMargin: 12
+                                    anchors.right: parent.right
+                                    spacing: 2
+                                    AppText {
+                                        width: parent.width
+                                        text: slot.modelData.title
+                                        size: 16
+                                        weight: Font.ExtraBold
+                                        lineHeight: 1.5
+                                        wrapMode: Text.WordWrap
+                                    }
+                                    Row {
+                                        spacing: 8
+                                        AppText { text: slot.modelData.ago; size: 12; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+                                        Rectangle {
+                                            objectName: "newTag"
+                                            visible: slot.fresh
+                                            width: tag.implicitWidth + 16
+                                            height: tag.implicitHeight + 2
+                                            radius: 8
+                                            color: Theme.withAlpha(Theme.brandCyan, 0.15)
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            AppText { id: tag; anchors.centerIn: parent; text: "جدید"; size: 11; weight: Font.Bold; color: Theme.brandCyan }
+                                        }
+                                    }
+                                }
+                            }
+                            Item { width: 1; height: 12 }
+                            TextEdit {
+                                width: parent.width
+                                readOnly: true
+                                selectByMouse: true
+                                wrapMode: TextEdit.Wrap
+                                // Escaped in the model; rich text only for the line height.
+                                textFormat: TextEdit.RichText
+                                text: slot.modelData.bodyHtml
+                                color: Theme.mainText
+                                selectionColor: Theme.focus
+                                font.family: Theme.fontFamily
+                                font.pointSize: 14.5 * 0.75
+                            }
+                            Item { width: 1; height: 12; visible: slot.modelData.link !== "" }
+                            TextLink {
+                                visible: slot.modelData.link !== ""
+                                label: "مشاهده"
+                                iconName: "open_in_new"
+                                run: function() { news.open(slot.modelData.link) }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
