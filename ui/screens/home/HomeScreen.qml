@@ -20,6 +20,7 @@ Backdrop {
         onBuyDialogRequested: dialogs.buyDialog.show()
         onFairUseDialogRequested: message => { dialogs.fairUseDialog.message = message; dialogs.fairUseDialog.open() }
         onDeviceLimitDialogRequested: dialogs.deviceLimitDialog.show()
+        onServersSheetRequested: serversSheet.open()
     }
     Connections {
         target: App
@@ -500,6 +501,11 @@ Backdrop {
                 }
             }
         }
+    }
+
+    ServersSheet {
+        id: serversSheet
+        onClosed: home.serversSheetClosed()
     }
 
     HomeDialogs {

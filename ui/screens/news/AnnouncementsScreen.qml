@@ -29,6 +29,7 @@ Backdrop {
             x: (list.width - width) / 2
             y: 8
             Row {
+                anchors.left: parent.left // the start side, mirrored
                 height: 48
                 spacing: 4
                 Pressable {
@@ -109,6 +110,7 @@ Backdrop {
                                         wrapMode: Text.WordWrap
                                     }
                                     Row {
+                                        anchors.left: parent.left
                                         spacing: 8
                                         AppText { text: slot.modelData.ago; size: 12; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
                                         Rectangle {
@@ -140,6 +142,7 @@ Backdrop {
                             }
                             Item { width: 1; height: 12; visible: slot.modelData.link !== "" }
                             TextLink {
+                                anchors.left: parent.left
                                 visible: slot.modelData.link !== ""
                                 label: "مشاهده"
                                 iconName: "open_in_new"

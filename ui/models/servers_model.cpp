@@ -1,0 +1,469 @@
+#include "servers_model.h"
+
+#include "api/api.h"
+#include "api/api_exception.h"
+#include "app_state/app_state.h"
+#include "common/fa.h"
+#include "model_context.h"
+#include "vpn/vpn_controller.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
+
+namespace zorvik {
+
+using VpnState = VpnController::VpnState;
+
+namespace {
+QString smartIdOf(bool fanous)
+{
+    return fanous ? QStringLiteral("fsmart") : QStringLiteral("smart");
+}
+
+// Finished TCP timings are reported through this, one at a time.
+class FallbackCounter : public QObject {
+    Q_OBJECT
+public:
+    int pending = 0;
+Q_SIGNALS:
+    void step();
+};
+} // namespace
+
+ServersModel::ServersModel(QObject *parent)
+    : QObject(parent)
+    , state_(ModelContext::state())
+    , vpn_(ModelContext::vpn())
+{
+    if (state_)
+        connect(state_, &AppState::changed, this, &ServersModel::changed);
+    if (vpn_)
+        connect(vpn_, &VpnController::changed, this, &ServersModel::changed);
+}
+
+ServersModel::ServersModel(AppState &state, VpnController &vpn, QObject *parent)
+    : QObject(parent)
+    , state_(&state)
+    , vpn_(&vpn)
+{
+    connect(state_, &AppState::changed, this, &ServersModel::changed);
+    connect(vpn_, &VpnController::changed, this, &ServersModel::changed);
+}
+
+ServersModel::~ServersModel()
+{
+    closed();
+}
+
+void ServersModel::setFanousTab(bool value)
+{
+    if (fanousTab_ == value)
+        return;
+    fanousTab_ = value;
+    Q_EMIT changed();
+}
+
+void ServersModel::setQuery(const QString &value)
+{
+    if (query_ == value)
+        return;
+    query_ = value;
+    Q_EMIT changed();
+}
+
+void ServersModel::setFavouritesOnly(bool value)
+{
+    if (favouritesOnly_ == value)
+        return;
+    favouritesOnly_ = value;
+    Q_EMIT changed();
+}
+
+bool ServersModel::tunnelUp() const
+{
+    return vpn_ && vpn_->state() != VpnState::Disconnected;
+}
+
+bool ServersModel::otherVpnWarning() const
+{
+    return otherVpn_ && !tunnelUp();
+}
+
+QList<CountryGroup> ServersModel::filtered() const
+{
+    QList<CountryGroup> out;
+    if (!state_)
+        return out;
+    const QString q = query_.trimmed().toLower();
+    const QStringList favourites = state_->favorites();
+    for (const CountryGroup &group : fanousTab_ ? state_->fanousGroups() : state_->groups()) {
+        CountryGroup kept = group;
+        kept.servers.clear();
+        for (const Server &server : group.servers) {
+            if (favouritesOnly_ && !favourites.contains(server.id))
+                continue;
+            const bool match = q.isEmpty() || server.name.toLower().contains(q) || server.desc.toLower().contains(q)
+                || group.countryName.contains(q) || group.country.toLower() == q;
+            if (match)
+                kept.servers.append(server);
+        }
+        if (!kept.servers.isEmpty())
+            out.append(kept);
+    }
+    return out;
+}
+
+bool ServersModel::isOpen(const CountryGroup &group, int filteredCount) const
+{
+    return !query_.trimmed().isEmpty() || favouritesOnly_ || filteredCount == 1 || expanded_.contains(group.country);
+}
+
+QList<Server> ServersModel::openServers() const
+{
+    QList<Server> out;
+    if (!state_)
+        return out;
+    for (const auto *groups : {&state_->groups(), &state_->fanousGroups()})
+        for (const CountryGroup &group : *groups)
+            for (const Server &server : group.servers)
+                if (!server.locked)
+                    out.append(server);
+    return out;
+}
+
+bool ServersModel::hasOpen() const
+{
+    if (!state_)
+        return false;
+    for (const CountryGroup &group : fanousTab_ ? state_->fanousGroups() : state_->groups())
+        for (const Server &server : group.servers)
+            if (!server.locked)
+                return true;
+    return false;
+}
+
+ServersModel::Label ServersModel::pingLabel(const QString &serverId) const
+{
+    if (!vpn_)
+        return {};
+    switch (vpn_->state()) {
+    case VpnState::Disconnected: {
+        const auto it = results_.find(serverId);
+        if (it == results_.end())
+            return pingingAll_ ? Label{Label::Measuring, 0} : Label{};
+        return {Label::Value, *it};
+    }
+    case VpnState::Connected:
+        if (vpn_->serverId() == serverId && vpn_->pingMs())
+            return {Label::Value, *vpn_->pingMs()};
+        return {};
+    default:
+        return {};
+    }
+}
+
+ServersModel::Label ServersModel::groupPingLabel(const CountryGroup &group) const
+{
+    QList<Server> open;
+    for (const Server &server : group.servers)
+        if (!server.locked)
+            open.append(server);
+    if (!vpn_)
+        return {};
+    if (vpn_->state() == VpnState::Disconnected) {
+        std::optional<int> best;
+        QString bestId;
+        for (const Server &server : open) {
+            const auto it = results_.find(server.id);
+            if (it != results_.end() && *it > 0 && (!best || *it < *best)) {
+                best = *it;
+                bestId = server.id;
+            }
+        }
+        if (best)
+            return pingLabel(bestId);
+        if (open.isEmpty())
+            return {};
+        for (const Server &server : open)
+            if (!results_.contains(server.id))
+                return pingLabel(server.id);
+        return pingLabel(open.first().id);
+    }
+    for (const Server &server : open)
+        if (vpn_->serverId() == server.id)
+            return pingLabel(server.id);
+    return {};
+}
+
+QString ServersModel::labelText(int value)
+{
+    return value < 1 ? QStringLiteral("قطع") : fa(QString::number(value)) + QStringLiteral("ms");
+}
+
+int ServersModel::labelClass(int value)
+{
+    if (value < 1 || value >= 1000)
+        return 0;
+    return value < 400 ? 1 : 2;
+}
+
+QVariantMap ServersModel::labelView(Label label) const
+{
+    switch (label.kind) {
+    case Label::None:
+        return {{QStringLiteral("kind"), QStringLiteral("none")}};
+    case Label::Measuring:
+        return {{QStringLiteral("kind"), QStringLiteral("measuring")}};
+    case Label::Value:
+        break;
+    }
+    return {{QStringLiteral("kind"), QStringLiteral("value")},
+            {QStringLiteral("text"), labelText(label.value)},
+            {QStringLiteral("cls"), labelClass(label.value)}};
+}
+
+QVariantList ServersModel::groupsView() const
+{
+    QVariantList out;
+    if (!state_)
+        return out;
+    const QList<CountryGroup> groups = filtered();
+    const QStringList favourites = state_->favorites();
+    for (const CountryGroup &group : groups) {
+        bool allLocked = true;
+        bool hasSelected = false;
+        QVariantList servers;
+        for (const Server &server : group.servers) {
+            allLocked = allLocked && server.locked;
+            const bool selected = server.id == state_->serverId();
+            hasSelected = hasSelected || selected;
+            servers.append(QVariantMap{
+                {QStringLiteral("id"), server.id},
+                {QStringLiteral("name"), server.name},
+                {QStringLiteral("desc"), server.desc},
+                {QStringLiteral("locked"), server.locked},
+                {QStringLiteral("selected"), selected},
+                {QStringLiteral("favorite"), favourites.contains(server.id)},
+                {QStringLiteral("ping"), server.locked ? labelView({}) : labelView(pingLabel(server.id))},
+            });
+        }
+        const QString count = fa(qint64(group.servers.size()));
+        out.append(QVariantMap{
+            {QStringLiteral("country"), group.country},
+            {QStringLiteral("countryName"), group.countryName},
+            {QStringLiteral("open"), isOpen(group, int(groups.size()))},
+            {QStringLiteral("subtitle"), allLocked ? count + QStringLiteral(" سرور · غیرفعال") : count + QStringLiteral(" سرور")},
+            {QStringLiteral("allLocked"), allLocked},
+            {QStringLiteral("hasSelected"), hasSelected},
+            {QStringLiteral("groupPing"), labelView(groupPingLabel(group))},
+            {QStringLiteral("servers"), servers},
+        });
+    }
+    return out;
+}
+
+bool ServersModel::showSmart() const
+{
+    return !favouritesOnly_ && hasOpen();
+}
+
+bool ServersModel::smartSelected() const
+{
+    return state_ && state_->serverId() == smartIdOf(fanousTab_);
+}
+
+bool ServersModel::showSpinner() const
+{
+    return loading_ && state_ && (fanousTab_ ? state_->fanousGroups() : state_->groups()).isEmpty();
+}
+
+QString ServersModel::emptyText() const
+{
+    if (!filtered().isEmpty())
+        return QString();
+    if (favouritesOnly_)
+        return QStringLiteral("هنوز سروری را به علاقهمندیها اضافه نکردهاید.");
+    if (fanousTab_ && state_ && state_->fanousGroups().isEmpty())
+        return QStringLiteral("فعلاً سرور فانوسی فعال نیست.");
+    return QStringLiteral("سروری پیدا نشد.");
+}
+
+int ServersModel::progressTotal() const
+{
+    return int(openServers().size());
+}
+
+int ServersModel::progressDone() const
+{
+    return std::clamp(int(results_.size()), 0, progressTotal());
+}
+
+QString ServersModel::progressText() const
+{
+    return fa(QStringLiteral("%1 از %2").arg(progressDone()).arg(progressTotal()));
+}
+
+void ServersModel::open()
+{
+    shown_ = true;
+    if (state_)
+        if (const auto selected = state_->selectedServer())
+            expanded_.insert(selected->country);
+    startReload();
+}
+
+void ServersModel::startReload()
+{
+    reload();
+}
+
+QCoro::Task<void> ServersModel::reload()
+{
+    if (!state_)
+        co_return;
+    QPointer<ServersModel> self(this);
+    loading_ = true;
+    Q_EMIT changed();
+    bool ok = true;
+    try {
+        co_await state_->loadServers();
+    } catch (const ApiException &e) {
+        ok = false;
+        if (self)
+            Q_EMIT self->toast(e.message, true);
+    } catch (...) {
+        if (self) {
+            self->loading_ = false;
+            Q_EMIT self->changed();
+        }
+        throw;
+    }
+    if (!self || !state_)
+        co_return;
+    if (ok && state_->fanousGroups().isEmpty())
+        fanousTab_ = false;
+    loading_ = false;
+    Q_EMIT changed();
+    pingAll();
+}
+
+QCoro::Task<void> ServersModel::pingAll()
+{
+    if (!state_ || !vpn_ || vpn_->state() != VpnState::Disconnected || pingingAll_ || !shown_)
+        co_return;
+    const QList<Server> open = openServers();
+    if (open.isEmpty())
+        co_return;
+    QPointer<ServersModel> self(this);
+    pingingAll_ = true;
+    results_.clear();
+    Q_EMIT changed();
+    otherVpn_ = VpnController::otherVpnActive();
+
+    bool measured = false;
+    try {
+        const Json answer = co_await state_->api().post(QStringLiteral("/v1/test-configs"), Json::object());
+        const Json *servers = json::member(answer, "servers");
+        const Json list = servers && servers->is_array() ? *servers : Json::array();
+        if (self && shown_ && vpn_ && vpn_->state() == VpnState::Disconnected && !list.empty()) {
+            const bool ran = co_await vpn_->pingServers(list, [self](const QString &id, int value) {
+                if (!self)
+                    return;
+                self->results_.insert(id, value);
+                Q_EMIT self->changed();
+            });
+            if (ran && self) {
+                for (const Server &server : self->openServers())
+                    if (!self->results_.contains(server.id))
+                        self->results_.insert(server.id, -1);
+                measured = true;
+            }
+        }
+    } catch (const std::exception &) {
+        // The test configurations are out of reach: TCP timing below.
+    }
+    if (!self)
+        co_return;
+
+    if (!measured && shown_ && vpn_ && vpn_->state() == VpnState::Disconnected) {
+        // All at once; each result lands as it arrives.
+        auto counter = std::make_shared<FallbackCounter>();
+        for (const Server &server : open) {
+            if (!server.host || !server.port || *server.port <= 0 || *server.port > 65535)
+                continue;
+            ++counter->pending;
+            [](QPointer<ServersModel> self, std::shared_ptr<FallbackCounter> counter, QString id, QString host,
+               quint16 port) -> QCoro::Task<void> {
+                const int ms = co_await VpnController::tcpPing(host, port);
+                if (self) {
+                    self->results_.insert(id, ms);
+                    Q_EMIT self->changed();
+                }
+                --counter->pending;
+                Q_EMIT counter->step();
+            }(self, counter, server.id, *server.host, quint16(*server.port));
+        }
+        while (counter->pending > 0)
+            co_await qCoro(counter.get(), &FallbackCounter::step);
+        if (!self)
+            co_return;
+    }
+    pingingAll_ = false;
+    Q_EMIT changed();
+}
+
+void ServersModel::onPingButton()
+{
+    if (pingingAll_)
+        return;
+    if (!tunnelUp())
+        pingAll();
+    else
+        Q_EMIT toast(QStringLiteral("برای تست پینگ همه سرورها، اول اتصال را قطع کنید. پینگ سرور فعلی کنار نامش نمایش داده میشود."),
+                     false);
+}
+
+void ServersModel::toggleGroup(const QString &country)
+{
+    const QList<CountryGroup> groups = filtered();
+    for (const CountryGroup &group : groups) {
+        if (group.country != country)
+            continue;
+        if (isOpen(group, int(groups.size())))
+            expanded_.remove(country);
+        else
+            expanded_.insert(country);
+        Q_EMIT changed();
+        return;
+    }
+}
+
+void ServersModel::toggleFavorite(const QString &id)
+{
+    if (state_)
+        state_->toggleFavorite(id);
+}
+
+void ServersModel::select(const QString &id)
+{
+    if (state_)
+        state_->selectServer(id);
+    Q_EMIT closeRequested();
+}
+
+void ServersModel::lockedTapped()
+{
+    Q_EMIT toast(QStringLiteral("این سرور فعلاً غیرفعال است و بهزودی فعال میشود."), false);
+}
+
+void ServersModel::closed()
+{
+    shown_ = false;
+    if (vpn_)
+        vpn_->stopPingTest();
+}
+
+} // namespace zorvik
+
+#include "servers_model.moc"
