@@ -7,9 +7,9 @@
 #include "model_context.h"
 #include "vpn/vpn_controller.h"
 
-#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace zorvik {
 
@@ -21,14 +21,6 @@ QString smartIdOf(bool fanous)
     return fanous ? QStringLiteral("fsmart") : QStringLiteral("smart");
 }
 
-// Finished TCP timings are reported through this, one at a time.
-class FallbackCounter : public QObject {
-    Q_OBJECT
-public:
-    int pending = 0;
-Q_SIGNALS:
-    void step();
-};
 } // namespace
 
 ServersModel::ServersModel(QObject *parent)
@@ -363,16 +355,20 @@ QCoro::Task<void> ServersModel::pingAll()
 
     bool measured = false;
     try {
-        const Json answer = co_await state_->api().post(QStringLiteral("/v1/test-configs"), Json::object());
+        const QString path = QStringLiteral("/v1/test-configs");
+        QCoro::Task<Json> request = state_->api().post(path, Json::object());
+        const Json answer = co_await std::move(request);
         const Json *servers = json::member(answer, "servers");
         const Json list = servers && servers->is_array() ? *servers : Json::array();
         if (self && shown_ && vpn_ && vpn_->state() == VpnState::Disconnected && !list.empty()) {
-            const bool ran = co_await vpn_->pingServers(list, [self](const QString &id, int value) {
+            PingTest::ResultHandler onResult = [self](const QString &id, int value) {
                 if (!self)
                     return;
                 self->results_.insert(id, value);
                 Q_EMIT self->changed();
-            });
+            };
+            QCoro::Task<bool> test = vpn_->pingServers(list, std::move(onResult));
+            const bool ran = co_await std::move(test);
             if (ran && self) {
                 for (const Server &server : self->openServers())
                     if (!self->results_.contains(server.id))
@@ -388,29 +384,28 @@ QCoro::Task<void> ServersModel::pingAll()
 
     if (!measured && shown_ && vpn_ && vpn_->state() == VpnState::Disconnected) {
         // All at once; each result lands as it arrives.
-        auto counter = std::make_shared<FallbackCounter>();
+        std::vector<QCoro::Task<void>> timings;
         for (const Server &server : open) {
             if (!server.host || !server.port || *server.port <= 0 || *server.port > 65535)
                 continue;
-            ++counter->pending;
-            [](QPointer<ServersModel> self, std::shared_ptr<FallbackCounter> counter, QString id, QString host,
-               quint16 port) -> QCoro::Task<void> {
-                const int ms = co_await VpnController::tcpPing(host, port);
-                if (self) {
-                    self->results_.insert(id, ms);
-                    Q_EMIT self->changed();
-                }
-                --counter->pending;
-                Q_EMIT counter->step();
-            }(self, counter, server.id, *server.host, quint16(*server.port));
+            timings.push_back(timeOne(self, server.id, *server.host, quint16(*server.port)));
         }
-        while (counter->pending > 0)
-            co_await qCoro(counter.get(), &FallbackCounter::step);
+        for (QCoro::Task<void> &timing : timings)
+            co_await std::move(timing);
         if (!self)
             co_return;
     }
     pingingAll_ = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<void> ServersModel::timeOne(QPointer<ServersModel> self, QString id, QString host, quint16 port)
+{
+    const int ms = co_await VpnController::tcpPing(host, port);
+    if (self) {
+        self->results_.insert(id, ms);
+        Q_EMIT self->changed();
+    }
 }
 
 void ServersModel::onPingButton()
@@ -466,4 +461,3 @@ void ServersModel::closed()
 
 } // namespace zorvik
 
-#include "servers_model.moc"

@@ -98,6 +98,7 @@ Q_SIGNALS:
 
 private:
     QVariantMap labelView(Label label) const;
+    static QCoro::Task<void> timeOne(QPointer<ServersModel> self, QString id, QString host, quint16 port);
     QPointer<AppState> state_;
     QPointer<VpnController> vpn_;
     bool fanousTab_ = true;

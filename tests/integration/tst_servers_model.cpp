@@ -1,0 +1,270 @@
+// The servers sheet's logic against the development backend and the real
+// latency test (the core behind the xray shim).
+#include "support/devserver_fixture.h"
+#include "support/state_fixture.h"
+#include "servers_model.h"
+#include "vpn/vpn_controller.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace zorvik;
+using namespace std::chrono_literals;
+using State = VpnController::VpnState;
+
+namespace {
+// Latency-test cores now running (their configuration files are named so).
+QList<qint64> pingCores()
+{
+    QList<qint64> out;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("zv-ping-"))
+            out << pid;
+    }
+    return out;
+}
+
+QStringList countries(const QList<CountryGroup> &groups)
+{
+    QStringList out;
+    for (const CountryGroup &g : groups)
+        out << g.country;
+    return out;
+}
+} // namespace
+
+class TestServersModel : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+
+    struct Sheet {
+        StateFixture state;
+        std::unique_ptr<VpnController> vpn;
+        std::unique_ptr<ServersModel> model;
+    };
+
+    std::unique_ptr<Sheet> sheet(const char *serverId = "de-1")
+    {
+        auto s = std::make_unique<Sheet>();
+        s->state.start({server_.api()}, server_.caFile(), [&](SettingsStore &st) {
+            st.setBool("auto_fanous", true);
+            st.setString("server", serverId);
+        });
+        [&] { QVERIFY(runVoid(s->state.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value); }();
+        [&] { QVERIFY(runVoid(s->state.state->loadServers()).value); }();
+        VpnTimings t;
+        t.startWaitProxy = 5s;
+        s->vpn = std::make_unique<VpnController>(*s->state.state, t);
+        s->model = std::make_unique<ServersModel>(*s->state.state, *s->vpn);
+        return s;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(server_.start(true));
+        server_.exportCoreEnvironment();
+    }
+    void init()
+    {
+        server_.clearLog();
+        server_.exportCoreEnvironment();
+    }
+
+    void filtering_data()
+    {
+        QTest::addColumn<bool>("fanous");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("favourites");
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("everything") << false << "" << false << QStringList{"de", "nl", "se", "fi", "us"};
+        QTest::newRow("country code") << false << "NL" << false << QStringList{"nl"};
+        QTest::newRow("code with spaces") << false << " de " << false << QStringList{"de"};
+        QTest::newRow("part of a country name") << false << "آلما" << false << QStringList{"de"};
+        QTest::newRow("server name") << false << "آمستردام" << false << QStringList{"nl"};
+        QTest::newRow("description") << false << "پرسرعت" << false << QStringList{"de"};
+        QTest::newRow("one letter is no code") << false << "d" << false << QStringList{};
+        QTest::newRow("favourites only") << false << "" << true << QStringList{"nl"};
+        QTest::newRow("fanous tier") << true << "" << false << QStringList{"tr", "ae"};
+    }
+    void filtering()
+    {
+        QFETCH(bool, fanous);
+        QFETCH(QString, query);
+        QFETCH(bool, favourites);
+        QFETCH(QStringList, groups);
+        auto s = sheet();
+        s->state.state->toggleFavorite(QStringLiteral("nl-1"));
+        s->model->setFanousTab(fanous);
+        s->model->setQuery(query);
+        s->model->setFavouritesOnly(favourites);
+        QCOMPARE(countries(s->model->filtered()), groups);
+        if (groups.isEmpty())
+            QCOMPARE(s->model->emptyText(), QStringLiteral("سروری پیدا نشد."));
+        if (favourites) {
+            QVERIFY(!s->model->showSmart());
+            s->state.state->toggleFavorite(QStringLiteral("nl-1"));
+            QCOMPARE(s->model->emptyText(), QStringLiteral("هنوز سروری را به علاقهمندیها اضافه نکردهاید."));
+        }
+    }
+
+    void whichGroupsAreOpen()
+    {
+        auto s = sheet("nl-1");
+        ServersModel &m = *s->model;
+        m.setFanousTab(false);
+        m.open(); // the selected server's country opens
+        auto openOnes = [&] {
+            QStringList out;
+            for (const QVariant &g : m.groupsView())
+                if (g.toMap()["open"].toBool())
+                    out << g.toMap()["country"].toString();
+            return out;
+        };
+        QCOMPARE(openOnes(), QStringList{"nl"});
+        m.toggleGroup(QStringLiteral("de"));
+        QCOMPARE(openOnes(), (QStringList{"de", "nl"}));
+        m.toggleGroup(QStringLiteral("nl"));
+        QCOMPARE(openOnes(), QStringList{"de"});
+        // A search opens whatever it finds; a single group is open too.
+        m.setQuery(QStringLiteral("a"));
+        QCOMPARE(openOnes().size(), countries(m.filtered()).size());
+        m.setQuery(QStringLiteral("se"));
+        QCOMPARE(openOnes(), QStringList{"se"});
+        m.closed();
+        // The fully locked group: disabled subtitle, no latency, locked rows.
+        m.setQuery(QString());
+        for (const QVariant &g : m.groupsView()) {
+            const QVariantMap group = g.toMap();
+            if (group["country"].toString() == u"us") {
+                QVERIFY(group["allLocked"].toBool());
+                QVERIFY(group["subtitle"].toString().endsWith(QStringLiteral("سرور · غیرفعال")));
+                QCOMPARE(group["groupPing"].toMap()["kind"].toString(), QStringLiteral("none"));
+            }
+        }
+    }
+
+    void realLatenciesAndTheDeadOnes()
+    {
+        auto s = sheet();
+        ServersModel &m = *s->model;
+        m.setFanousTab(false);
+        QVERIFY(runVoid(m.pingAll()).value);
+        QVERIFY(!m.pingingAll());
+        const auto &r = m.results();
+        QVERIFY2(r.value(QStringLiteral("de-1")) > 0, qPrintable(QString::number(r.value(QStringLiteral("de-1")))));
+        QVERIFY(r.value(QStringLiteral("nl-1")) > 0);
+        QVERIFY(r.value(QStringLiteral("f1")) > 0); // the fanous tier too
+        QVERIFY(r.value(QStringLiteral("nl-2")) < 1);
+        QVERIFY(r.value(QStringLiteral("se-1")) < 1);
+        QCOMPARE(ServersModel::labelText(r.value(QStringLiteral("nl-2"))), QStringLiteral("قطع"));
+        QCOMPARE(ServersModel::labelClass(r.value(QStringLiteral("nl-2"))), 0);
+        QVERIFY(m.progressDone() <= m.progressTotal());
+        QCOMPARE(m.progressDone(), m.progressTotal());
+        // Locked servers the backend still lists may be measured; their rows show no label.
+        QVERIFY(requestsToTestConfigs() == 1);
+
+        // The group label: the fastest of the group.
+        for (const CountryGroup &g : m.filtered())
+            if (g.country == u"nl") {
+                const auto label = m.groupPingLabel(g);
+                QCOMPARE(label.kind, ServersModel::Label::Value);
+                QCOMPARE(label.value, r.value(QStringLiteral("nl-1")));
+            }
+    }
+
+    int requestsToTestConfigs()
+    {
+        int n = 0;
+        for (const auto &e : server_.log())
+            n += e["path"] == "/v1/test-configs";
+        return n;
+    }
+
+    void groupLabelChoices()
+    {
+        auto s = sheet();
+        ServersModel &m = *s->model;
+        CountryGroup nl;
+        for (const CountryGroup &g : s->state.state->groups())
+            if (g.country == u"nl")
+                nl = g;
+        QCOMPARE(nl.servers.size(), 2);
+        // Nothing measured, not measuring: nothing.
+        QCOMPARE(m.groupPingLabel(nl).kind, ServersModel::Label::None);
+        // The TCP fallback, with the core missing, fills results at once.
+        qputenv("ZORVIK_XRAY", "/nonexistent/xray");
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(runVoid(m.pingAll()).value);
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(m.results().value(QStringLiteral("de-1")) > 0);
+        QVERIFY(m.results().value(QStringLiteral("nl-2")) < 1); // refused
+        QCOMPARE(m.groupPingLabel(nl).value, m.results().value(QStringLiteral("nl-1")));
+        QVERIFY(pingCores().isEmpty());
+    }
+
+    void closingDuringAMeasurementKillsTheTest()
+    {
+        auto s = sheet();
+        ServersModel &m = *s->model;
+        auto task = m.pingAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!pingCores().isEmpty(), 10000);
+        QVERIFY(m.pingingAll());
+        m.closed();
+        QTRY_VERIFY_WITH_TIMEOUT(pingCores().isEmpty(), 3000);
+        QVERIFY(runVoid(std::move(task)).value);
+        QVERIFY(!m.pingingAll());
+    }
+
+    void whileConnectedNothingIsMeasured()
+    {
+        auto s = sheet("de-1");
+        QVERIFY(runVoid(s->vpn->connect()).value);
+        QCOMPARE(s->vpn->state(), State::Connected);
+        server_.clearLog();
+        ServersModel &m = *s->model;
+        m.setFanousTab(false);
+        QSignalSpy toasts(&m, &ServersModel::toast);
+        QVERIFY(runVoid(m.reload()).value);
+        QTest::qWait(300);
+        QCOMPARE(requestsToTestConfigs(), 0);
+        QVERIFY(m.results().isEmpty());
+        m.onPingButton();
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts[0][1].toBool(), false);
+        // Only the server in use shows the controller's latency.
+        QTRY_VERIFY_WITH_TIMEOUT(s->vpn->pingMs().has_value(), 5000);
+        QCOMPARE(m.pingLabel(QStringLiteral("de-1")).kind, ServersModel::Label::Value);
+        QCOMPARE(m.pingLabel(QStringLiteral("nl-1")).kind, ServersModel::Label::None);
+        QVERIFY(runVoid(s->vpn->disconnect()).value);
+    }
+
+    void emptyFanousTierOpensOnMultiLocation()
+    {
+        auto s = sheet();
+        const Json catalogue = Json::parse(R"({"ok":true,"groups":[{"country":"de","country_name":"آلمان",
+            "servers":[{"id":"de-1","name":"فرانکفورت ۱","ping":{"host":"127.0.0.1","port":1}}]}],
+            "fanous":{"groups":[]}})");
+        server_.control("/control/override", Json{{"path", "/v1/servers"}, {"times", -1}, {"body", catalogue}});
+        ServersModel &m = *s->model;
+        QVERIFY(m.fanousTab());
+        QVERIFY(runVoid(m.reload()).value);
+        m.closed();
+        QVERIFY(!m.fanousTab());
+        m.setFanousTab(true);
+        QCOMPARE(m.emptyText(), QStringLiteral("فعلاً سرور فانوسی فعال نیست."));
+        QVERIFY(!m.showSmart());
+        server_.control("/control/override/clear");
+    }
+};
+
+QTEST_MAIN(TestServersModel)
+#include "tst_servers_model.moc"
