@@ -137,6 +137,55 @@ private Q_SLOTS:
         QCOMPARE(text(client, "fairUseMessage"), QStringLiteral("مصرف غیرعادی دیده شد."));
         QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("اتصال"), 15000);
     }
+
+    void anotherServerWhileConnectedReconnectsOnce()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        signIn(client, QStringLiteral("demo"), QStringLiteral("demo1234"));
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        server_.clearLog();
+        QVERIFY(client.click(QStringLiteral("serverCard")));
+        QVERIFY(client.waitFor(QStringLiteral("multiTab")));
+        QVERIFY(client.click(QStringLiteral("multiTab")));
+        QVERIFY(client.waitFor(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.click(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.waitFor(QStringLiteral("server_nl-1")));
+        QVERIFY(client.click(QStringLiteral("server_nl-1")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "serverTitle"), QStringLiteral("آمستردام"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        int connects = 0, disconnects = 0;
+        for (const auto &e : server_.log()) {
+            connects += e["path"] == "/v1/connect";
+            disconnects += e["path"] == "/v1/disconnect";
+        }
+        QCOMPARE(connects, 1);
+        QCOMPARE(disconnects, 1);
+        QCOMPARE(server_.lastRequest("/v1/connect")["body"]["server_id"], "nl-1");
+        QCOMPARE(client.stop(), 0);
+    }
+
+    void signOutWhileConnectedTearsDownFirst()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        signIn(client, QStringLiteral("demo"), QStringLiteral("demo1234"));
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        server_.clearLog();
+        QVERIFY(client.click(QStringLiteral("menuButton")));
+        QVERIFY(client.waitFor(QStringLiteral("menu_signout")));
+        QVERIFY(client.click(QStringLiteral("menu_signout")));
+        QVERIFY(client.waitFor(QStringLiteral("signOutConfirm")));
+        QVERIFY(client.click(QStringLiteral("signOutConfirm")));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen"), 20000));
+        QStringList order;
+        for (const auto &e : server_.log())
+            if (e["path"] == "/v1/disconnect" || e["path"] == "/v1/auth/logout")
+                order << QString::fromStdString(e["path"].get<std::string>());
+        QCOMPARE(order, (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
+    }
 };
 
 QTEST_MAIN(TestE2eHome)

@@ -298,7 +298,14 @@ QString ServersModel::progressText() const
 
 void ServersModel::open()
 {
+    // Every opening starts as a new sheet.
     shown_ = true;
+    fanousTab_ = true;
+    query_.clear();
+    favouritesOnly_ = false;
+    expanded_.clear();
+    results_.clear();
+    otherVpn_ = false;
     if (state_)
         if (const auto selected = state_->selectedServer())
             expanded_.insert(selected->country);

@@ -11,7 +11,6 @@ Item {
     property alias buyDialog: buy
     property alias fairUseDialog: fairUse
     property alias deviceLimitDialog: deviceLimit
-    property alias signOutDialog: signOut
 
     DialogFrame {
         id: buy
@@ -170,32 +169,6 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             label: "اشتراک چندکاربره برای اتصال همزمان"
             run: function() { deviceLimit.close(); dialogs.model.openBuy() }
-        }
-    }
-
-    DialogFrame {
-        id: signOut
-        objectName: "signOutDialog"
-        AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "خروج از حساب"; size: 19; weight: Font.ExtraBold }
-        AppText {
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            color: Theme.mutedText
-            text: "میخواهید از حساب خود خارج شوید؟"
-        }
-        Item { width: 1; height: 6 }
-        Row {
-            width: parent.width
-            spacing: 10
-            GhostButton { width: (parent.width - 10) / 2; label: "انصراف"; tapAction: function() { signOut.close() } }
-            GhostButton {
-                objectName: "signOutConfirm"
-                width: (parent.width - 10) / 2
-                label: "خروج"
-                tint: Theme.danger
-                tapAction: function() { signOut.close(); App.signOut() }
-            }
         }
     }
 }

@@ -170,9 +170,7 @@ Backdrop {
                     objectName: "menuButton"
                     width: 48; height: 48
                     ringRadius: 16
-                    // The menu sheet comes with its own work; until then the
-                    // button leads to signing out.
-                    tapAction: function() { dialogs.signOutDialog.open() }
+                    tapAction: function() { menuSheet.open() }
                     Rectangle {
                         width: 48; height: 48; radius: 16
                         color: Theme.surface
@@ -502,6 +500,8 @@ Backdrop {
             }
         }
     }
+
+    MenuSheet { id: menuSheet }
 
     ServersSheet {
         id: serversSheet

@@ -30,7 +30,7 @@ T.Popup {
         onToast: (text, error) => Toasts.show(text, error)
         onCloseRequested: sheet.close()
     }
-    onOpened: servers.open()
+    onAboutToShow: { search.text = ""; servers.open() }
     onClosed: servers.closed()
 
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent.height; to: sheet.parent.height - sheet.height; duration: 220; easing.type: Easing.OutCubic } }

@@ -1,0 +1,264 @@
+#include "menu_model.h"
+
+#include "api/api_exception.h"
+#include "app_state/app_state.h"
+#include "common/fa.h"
+#include "model_context.h"
+#include "vpn/vpn_controller.h"
+
+namespace zorvik {
+
+using VpnState = VpnController::VpnState;
+
+MenuModel::MenuModel(QObject *parent)
+    : QObject(parent)
+    , state_(ModelContext::state())
+    , vpn_(ModelContext::vpn())
+{
+    if (state_)
+        connect(state_, &AppState::changed, this, &MenuModel::changed);
+}
+
+MenuModel::MenuModel(AppState &state, VpnController &vpn, QObject *parent)
+    : QObject(parent)
+    , state_(&state)
+    , vpn_(&vpn)
+{
+    connect(state_, &AppState::changed, this, &MenuModel::changed);
+}
+
+QString MenuModel::username() const
+{
+    return state_ && state_->account() ? state_->account()->username() : QStringLiteral("-");
+}
+
+QString MenuModel::statusLine() const
+{
+    if (!state_ || !state_->account())
+        return QString();
+    const Account &a = *state_->account();
+    if (!a.active())
+        return QStringLiteral("بدون اشتراک فعال");
+    const QString kind = a.isTrial() ? QStringLiteral("اشتراک هدیه")
+        : a.isVolume()               ? QStringLiteral("اشتراک حجمی")
+                                     : QStringLiteral("اشتراک فعال");
+    return kind + QStringLiteral(" • ") + a.remainingText() + QStringLiteral(" • ") + fa(a.maxDevices())
+        + QStringLiteral(" کاربره");
+}
+
+bool MenuModel::statusAlert() const
+{
+    return !state_ || !state_->account() || !state_->account()->active();
+}
+
+QString MenuModel::primaryLabel() const
+{
+    return statusAlert() ? QStringLiteral("تهیه اشتراک") : QStringLiteral("تمدید / ارتقای اشتراک");
+}
+
+QVariantList MenuModel::items() const
+{
+    QVariantList out;
+    if (!state_)
+        return out;
+    auto add = [&](const char *key, const QString &title, const QString &subtitle, const char *tone) {
+        out.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                               {QStringLiteral("title"), title},
+                               {QStringLiteral("subtitle"), subtitle},
+                               {QStringLiteral("tone"), QString::fromLatin1(tone)}});
+    };
+    const int unread = state_->unreadAnnouncements();
+    add("news", QStringLiteral("اعلانها"),
+        unread < 1 ? QStringLiteral("اخبار و اطلاعیهها") : fa(qint64(unread)) + QStringLiteral(" اعلان جدید"), "default");
+    if (state_->campaignsEnabled()) {
+        const qint64 count = state_->campaignsCount();
+        add("campaigns", QStringLiteral("طرحها و جوایز"),
+            count < 1 ? QStringLiteral("دعوت دوستان و جایزهها")
+                      : fa(count) + QStringLiteral(" طرح فعال • دعوت دوستان و جایزهها"),
+            "amber");
+    } else if (state_->referralEnabled()) {
+        const Json *referral = json::member(state_->appConfig(), "referral");
+        const qint64 days = referral ? json::cut(*referral, "days", 3) : 3;
+        add("referral", QStringLiteral("معرفی به دوستان"),
+            QStringLiteral("هر دوست که اشتراک بخرد = ") + fa(days) + QStringLiteral(" روز هدیه"), "amber");
+    }
+    add("tv", QStringLiteral("ورود به تلویزیون"), QStringLiteral("کد نمایشدادهشده روی Android TV را وارد کنید"), "default");
+    const qint64 support = state_->supportUnread();
+    add("support", QStringLiteral("پشتیبانی"),
+        support < 1 ? QStringLiteral("گفتگو با پشتیبانی داخل برنامه") : fa(support) + QStringLiteral(" پاسخ جدید"),
+        "default");
+    add("bypass", QStringLiteral("عبور مستقیم سایتهای ایرانی"), QStringLiteral("سایتهای ایرانی بدون فیلترشکن باز شوند"),
+        "default");
+    add("password", QStringLiteral("تغییر رمز عبور"), QString(), "default");
+    if (state_->account()) {
+        const bool linked = state_->account()->telegramLinked();
+        add("telegram", linked ? QStringLiteral("تلگرام وصل است") : QStringLiteral("اتصال به تلگرام"),
+            linked ? QStringLiteral("کد بازیابی رمز به تلگرامتان میآید • برای تغییر، دوباره بزنید")
+                   : QStringLiteral("برای بازیابی رمز در صورت فراموشی"),
+            linked ? "default" : "cyan");
+    }
+    if (state_->canUpdate() && state_->downloadUrl())
+        add("update", QStringLiteral("دریافت نسخهی جدید"),
+            QStringLiteral("نسخه ") + json::textOr(state_->appConfig(), "latest_version", QString())
+                + QStringLiteral(" آماده است"),
+            "default");
+    add("signout", QStringLiteral("خروج از حساب"), QString(), "danger");
+    return out;
+}
+
+QStringList MenuModel::itemKeys() const
+{
+    QStringList keys;
+    for (const QVariant &item : items())
+        keys << item.toMap()[QStringLiteral("key")].toString();
+    return keys;
+}
+
+bool MenuModel::bypassIran() const
+{
+    return state_ && state_->bypassIran();
+}
+
+QString MenuModel::footer() const
+{
+    return QStringLiteral("Zorvik VPN • نسخه ") + fa(state_ ? state_->version() : QString());
+}
+
+void MenuModel::setBusy(bool value)
+{
+    busy_ = value;
+    Q_EMIT changed();
+}
+
+void MenuModel::openBuy()
+{
+    if (state_)
+        state_->openBuy();
+}
+
+void MenuModel::activate(const QString &key)
+{
+    if (!state_)
+        return;
+    if (key == u"news") {
+        Q_EMIT closeRequested();
+        Q_EMIT announcementsRequested();
+    } else if (key == u"campaigns" || key == u"referral") {
+        // Their screens are not part of this build: the sheet just closes.
+        Q_EMIT closeRequested();
+    } else if (key == u"tv") {
+        Q_EMIT tvAsked();
+    } else if (key == u"support") {
+        state_->openSupport();
+    } else if (key == u"bypass") {
+        setBypass(!state_->bypassIran());
+    } else if (key == u"password") {
+        Q_EMIT passwordAsked();
+    } else if (key == u"telegram") {
+        linkTelegram();
+    } else if (key == u"update") {
+        if (const auto url = state_->downloadUrl()) {
+            try {
+                AppState::openUrl(*url);
+            } catch (const std::exception &) {
+            }
+        }
+    } else if (key == u"signout") {
+        Q_EMIT signOutAsked();
+    }
+}
+
+void MenuModel::setBypass(bool value)
+{
+    if (!state_)
+        return;
+    state_->setBypassIran(value);
+    if (vpn_ && vpn_->state() == VpnState::Connected)
+        Q_EMIT toast(QStringLiteral("برای اعمال تغییر، یک بار قطع و وصل کنید."), false);
+}
+
+QCoro::Task<void> MenuModel::linkTelegram()
+{
+    if (!state_)
+        co_return;
+    QPointer<MenuModel> self(this);
+    std::optional<QString> error;
+    try {
+        co_await state_->linkTelegram();
+    } catch (const ApiException &e) {
+        error = e.message;
+    }
+    if (!self)
+        co_return;
+    if (error)
+        Q_EMIT toast(*error, true);
+    else
+        Q_EMIT toast(QStringLiteral("در تلگرام دکمهی Start را بزنید، بعد به اپ برگردید."), false);
+}
+
+QCoro::Task<void> MenuModel::signOut()
+{
+    if (!state_)
+        co_return;
+    QPointer<MenuModel> self(this);
+    QPointer<AppState> state = state_;
+    if (vpn_ && vpn_->state() != VpnState::Disconnected)
+        co_await vpn_->disconnect();
+    if (state)
+        co_await state->logout();
+    if (self)
+        Q_EMIT self->closeRequested();
+}
+
+QCoro::Task<void> MenuModel::savePassword(bool forgot, QString current, QString next)
+{
+    if (!state_ || busy_)
+        co_return;
+    QPointer<MenuModel> self(this);
+    setBusy(true);
+    std::optional<QString> error;
+    try {
+        if (forgot)
+            co_await state_->setPassword(next);
+        else
+            co_await state_->changePassword(current, next);
+    } catch (const ApiException &e) {
+        error = e.message;
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (error) {
+        Q_EMIT toast(*error, true);
+    } else {
+        Q_EMIT passwordSaved();
+        Q_EMIT toast(QStringLiteral("رمز عبور تغییر کرد."), false);
+    }
+}
+
+QCoro::Task<void> MenuModel::approveTv(QString code)
+{
+    const QString trimmed = code.trimmed();
+    if (!state_ || busy_ || trimmed.size() != 6)
+        co_return;
+    QPointer<MenuModel> self(this);
+    setBusy(true);
+    std::optional<QString> error;
+    QString message;
+    try {
+        message = co_await state_->tvApprove(trimmed);
+    } catch (const ApiException &e) {
+        error = e.message;
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (error) {
+        Q_EMIT toast(*error, true);
+    } else {
+        Q_EMIT tvApproved();
+        Q_EMIT toast(message, false);
+    }
+}
+
+} // namespace zorvik
