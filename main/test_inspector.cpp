@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,8 +107,11 @@ private:
 
     static QJsonObject fail(const QString &error) { return {{"ok", false}, {"error", error}}; }
 
-    static QJsonValue toJson(const QVariant &value)
+    static QJsonValue toJson(QVariant value)
     {
+        // QML objects and lists held in "var" properties.
+        if (value.metaType() == QMetaType::fromType<QJSValue>())
+            value = value.value<QJSValue>().toVariant();
         if (value.canConvert<QObject *>() && value.value<QObject *>())
             return value.value<QObject *>()->objectName();
         const QJsonValue json = QJsonValue::fromVariant(value);

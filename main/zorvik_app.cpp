@@ -66,11 +66,6 @@ QString ZorvikApp::fa(const QString &text) const
     return zorvik::fa(text);
 }
 
-QString ZorvikApp::username() const
-{
-    return state_->account() ? state_->account()->username() : QString();
-}
-
 void ZorvikApp::openDownload()
 {
     try {
@@ -81,16 +76,6 @@ void ZorvikApp::openDownload()
     } catch (const std::exception &e) {
         qWarning("cannot open the download address: %s", e.what());
     }
-}
-
-void ZorvikApp::signOut()
-{
-    [](QPointer<ZorvikApp> self) -> QCoro::Task<void> {
-        if (self->vpn_ && self->vpn_->state() != VpnController::VpnState::Disconnected)
-            co_await self->vpn_->disconnect();
-        if (self)
-            co_await self->state_->logout();
-    }(this);
 }
 
 QCoro::Task<bool> ZorvikApp::navigate(QString screen)

@@ -46,11 +46,6 @@ public:
     Q_INVOKABLE QString fa(const QString &text) const;
     // The update page's button: the installer when there is one, else support.
     Q_INVOKABLE void openDownload();
-    // The signed-in stand-in's sign-out (disconnects first when connected).
-    Q_INVOKABLE void signOut();
-    Q_PROPERTY(QString username READ username NOTIFY routeChanged)
-    QString username() const;
-
     // The navigator the account actions push their screens with: asks the
     // QML side by name and completes when that screen is closed; false at
     // once when no screen of that name is available.

@@ -186,6 +186,27 @@ private Q_SLOTS:
                 order << QString::fromStdString(e["path"].get<std::string>());
         QCOMPARE(order, (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
     }
+
+    void serversSheetMeasuresRealLatencies()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        signIn(client, QStringLiteral("demo"), QStringLiteral("demo1234"));
+        QVERIFY(client.click(QStringLiteral("serverCard")));
+        QVERIFY(client.waitFor(QStringLiteral("multiTab")));
+        QVERIFY(client.click(QStringLiteral("multiTab")));
+        QVERIFY(client.waitFor(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.click(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.waitFor(QStringLiteral("ping_nl-1")));
+        auto info = [&](const char *name) {
+            return client.prop(QString::fromLatin1(name), QStringLiteral("info")).toObject();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(info("ping_nl-1").value(u"kind").toString(), QStringLiteral("value"), 20000);
+        QVERIFY(info("ping_nl-1").value(u"text").toString().endsWith(QStringLiteral("ms")));
+        QTRY_COMPARE_WITH_TIMEOUT(info("ping_nl-2").value(u"text").toString(), QStringLiteral("قطع"), 20000);
+        QCOMPARE(info("ping_nl-2").value(u"cls").toInt(), 0);
+        QVERIFY(server_.lastRequest("/v1/test-configs").is_object());
+    }
 };
 
 QTEST_MAIN(TestE2eHome)

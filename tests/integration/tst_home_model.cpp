@@ -186,6 +186,16 @@ private Q_SLOTS:
         QCOMPARE(m.serverTitle(), QStringLiteral("بهترین سرور خودکار"));
         QCOMPARE(m.serverDescription(), QString());
 
+        // The fanous tier: its own captions and the amber border.
+        h->state.state->selectServer(QStringLiteral("f1"));
+        QVERIFY(m.serverFanous());
+        QCOMPARE(m.serverCaption(), QStringLiteral("فانوس · ترکیه"));
+        QCOMPARE(m.serverTitle(), QStringLiteral("استانبول"));
+        h->state.state->selectServer(QStringLiteral("fsmart"));
+        QCOMPARE(m.serverCaption(), QStringLiteral("فانوس هوشمند"));
+        QCOMPARE(m.serverTitle(), QStringLiteral("بهترین سرور خودکار"));
+        QVERIFY(m.serverShowsSmartIcon());
+
         auto demo = home("demo", "demo1234");
         QVERIFY(demo->model->subscriptionGood());
         QCOMPARE(demo->model->buyLabel(), QStringLiteral("تمدید"));
