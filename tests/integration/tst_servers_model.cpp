@@ -119,8 +119,9 @@ private Q_SLOTS:
     {
         auto s = sheet("nl-1");
         ServersModel &m = *s->model;
+        m.open(); // a fresh sheet: the selected server's country opens
+        QVERIFY(m.fanousTab());
         m.setFanousTab(false);
-        m.open(); // the selected server's country opens
         auto openOnes = [&] {
             QStringList out;
             for (const QVariant &g : m.groupsView())
