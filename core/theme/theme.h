@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QVariantList>
 
 namespace zorvik {
 
@@ -32,6 +33,20 @@ class Theme : public QObject {
     Q_PROPERTY(QColor scrimMiddle MEMBER scrimMiddle CONSTANT)
     Q_PROPERTY(QColor scrimBottom MEMBER scrimBottom CONSTANT)
     Q_PROPERTY(QColor glow MEMBER glow CONSTANT)
+    Q_PROPERTY(QColor softText MEMBER softText CONSTANT)
+    Q_PROPERTY(QColor alertValue MEMBER alertValue CONSTANT)
+    Q_PROPERTY(QColor tileFill MEMBER tileFill CONSTANT)
+    Q_PROPERTY(QColor tileBorder MEMBER tileBorder CONSTANT)
+    Q_PROPERTY(QColor cardDivider MEMBER cardDivider CONSTANT)
+    Q_PROPERTY(QVariantList goodCard MEMBER goodCard CONSTANT)
+    Q_PROPERTY(QVariantList badCard MEMBER badCard CONSTANT)
+    Q_PROPERTY(QColor powerCentre MEMBER powerCentre CONSTANT)
+    Q_PROPERTY(QColor powerEdge MEMBER powerEdge CONSTANT)
+    Q_PROPERTY(QColor promoFrom MEMBER promoFrom CONSTANT)
+    Q_PROPERTY(QColor promoMiddle MEMBER promoMiddle CONSTANT)
+    Q_PROPERTY(QColor promoTo MEMBER promoTo CONSTANT)
+    Q_PROPERTY(QColor promoTagFrom MEMBER promoTagFrom CONSTANT)
+    Q_PROPERTY(QColor promoTagTo MEMBER promoTagTo CONSTANT)
     Q_PROPERTY(QString fontFamily MEMBER fontFamily CONSTANT)
 public:
     explicit Theme(QObject *parent = nullptr);
@@ -58,6 +73,21 @@ public:
     QColor scrimMiddle; // ... 15 %
     QColor scrimBottom; // ... 30 %
     QColor glow;        // brand cyan at 12 %
+    // Home screen uses.
+    QColor softText{0xB9, 0xC6, 0xE8};   // captions on the subscription card
+    QColor alertValue{0xFF, 0x8B, 0xA0}; // the card's value when not good
+    QColor tileFill;                      // white at 8 %
+    QColor tileBorder;                    // white at 15 %
+    QColor cardDivider;                   // white at 10 %
+    QVariantList goodCard;                // from the bottom-left corner
+    QVariantList badCard;
+    QColor powerCentre{0x16, 0x21, 0x3F};
+    QColor powerEdge{0x0B, 0x12, 0x28};
+    QColor promoFrom{0xFF, 0x6A, 0x00};
+    QColor promoMiddle{0xFF, 0xB0, 0x20};
+    QColor promoTo{0xFF, 0xD8, 0x6B};
+    QColor promoTagFrom{0xFF, 0x2D, 0x55};
+    QColor promoTagTo{0xE1, 0x1D, 0x48};
     QString fontFamily = QStringLiteral("Vazirmatn");
 
     Q_INVOKABLE static QColor withAlpha(QColor colour, double alpha);

@@ -104,8 +104,8 @@ Item {
                         fillGradient: RadialGradient {
                             centerX: 75; centerY: 75; centerRadius: 75
                             focalX: 75; focalY: 75
-                            GradientStop { position: 0; color: "#16213F" }
-                            GradientStop { position: 1; color: "#0B1228" }
+                            GradientStop { position: 0; color: Theme.powerCentre }
+                            GradientStop { position: 1; color: Theme.powerEdge }
                         }
                         PathAngleArc { centerX: 75; centerY: 75; radiusX: 73; radiusY: 73; startAngle: 0; sweepAngle: 360 }
                     }

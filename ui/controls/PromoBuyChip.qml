@@ -61,10 +61,10 @@ Pressable {
                 GradientBox {
                     anchors.fill: parent
                     radius: 14
-                    from: "#FF6A00"
-                    middle: "#FFB020"
+                    from: Theme.promoFrom
+                    middle: Theme.promoMiddle
                     threeStops: true
-                    to: "#FFD86B"
+                    to: Theme.promoTo
                 }
                 Rectangle {
                     // The shimmer band, tilted, swept from beyond the left
@@ -127,8 +127,8 @@ Pressable {
             scale: 1 + 0.08 * Math.abs(Math.sin(4 * Math.PI * chip.t))
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: "#FF2D55" }
-                GradientStop { position: 1; color: "#E11D48" }
+                GradientStop { position: 0; color: Theme.promoTagFrom }
+                GradientStop { position: 1; color: Theme.promoTagTo }
             }
             layer.enabled: true
             layer.effect: GE.DropShadow { radius: 8; samples: 17; color: Theme.withAlpha(Theme.danger, 0.6); transparentBorder: true }

@@ -190,8 +190,7 @@ Backdrop {
         Panel {
             objectName: "subscriptionCard"
             inset: 18
-            // Top-right to bottom-left: the colours are given from the bottom-left.
-            gradientColors: home.subscriptionGood ? ["#0B6E8A", "#0E2A63", "#123A8C"] : ["#221022", "#3A1426"]
+            gradientColors: home.subscriptionGood ? Theme.goodCard : Theme.badCard
             borderColor: home.subscriptionGood ? Theme.withAlpha(Theme.brandBlue, 0.5) : Theme.withAlpha(Theme.danger, 0.4)
             Column {
                 width: parent.width
@@ -203,9 +202,9 @@ Backdrop {
                         anchors.left: parent.left
                         anchors.verticalCenter: parent.verticalCenter
                         width: 52; height: 52; radius: 16
-                        color: Qt.rgba(1, 1, 1, 0.08)
+                        color: Theme.tileFill
                         border.width: 1
-                        border.color: Qt.rgba(1, 1, 1, 0.15)
+                        border.color: Theme.tileBorder
                         Icon {
                             anchors.centerIn: parent
                             size: 28
@@ -219,7 +218,7 @@ Backdrop {
                         anchors.right: chipHolder.left
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
-                        AppText { width: parent.width; text: home.subscriptionCaption; size: 13; color: "#B9C6E8" }
+                        AppText { width: parent.width; text: home.subscriptionCaption; size: 13; color: Theme.softText }
                         AppText {
                             objectName: "subscriptionValue"
                             width: parent.width
@@ -227,7 +226,7 @@ Backdrop {
                             size: 21
                             weight: Font.Black
                             elide: Text.ElideRight
-                            color: home.subscriptionGood ? Theme.brandCyan : "#FF8BA0"
+                            color: home.subscriptionGood ? Theme.brandCyan : Theme.alertValue
                         }
                     }
                     Item {
@@ -267,7 +266,7 @@ Backdrop {
                     }
                 }
                 Item { width: 1; height: 14 }
-                Rectangle { width: parent.width; height: 1; color: Qt.rgba(1, 1, 1, 0.1) }
+                Rectangle { width: parent.width; height: 1; color: Theme.cardDivider }
                 Item { width: 1; height: 12 }
                 Item {
                     width: parent.width
@@ -276,15 +275,15 @@ Backdrop {
                         id: usage
                         anchors.left: parent.left
                         spacing: 4
-                        Icon { name: home.unlimitedUsage ? "all_inclusive" : "data_usage"; size: 17; color: "#B9C6E8"; anchors.verticalCenter: parent.verticalCenter }
-                        AppText { text: home.unlimitedUsage ? "حجم: " : "مصرف: "; size: 13; color: "#B9C6E8"; anchors.verticalCenter: parent.verticalCenter }
+                        Icon { name: home.unlimitedUsage ? "all_inclusive" : "data_usage"; size: 17; color: Theme.softText; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { text: home.unlimitedUsage ? "حجم: " : "مصرف: "; size: 13; color: Theme.softText; anchors.verticalCenter: parent.verticalCenter }
                         AppText { objectName: "usageValue"; text: "\u2068" + home.usageValue + "\u2069"; size: 13.5; weight: Font.ExtraBold; color: Theme.brandCyan; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Row {
                         anchors.right: parent.right
                         spacing: 4
-                        Icon { name: "devices"; size: 17; color: "#B9C6E8"; anchors.verticalCenter: parent.verticalCenter }
-                        AppText { text: "کاربر همزمان: "; size: 13; color: "#B9C6E8"; anchors.verticalCenter: parent.verticalCenter }
+                        Icon { name: "devices"; size: 17; color: Theme.softText; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { text: "کاربر همزمان: "; size: 13; color: Theme.softText; anchors.verticalCenter: parent.verticalCenter }
                         AppText { objectName: "devicesValue"; text: home.devicesValue; size: 13.5; weight: Font.ExtraBold; color: Theme.brandCyan; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
