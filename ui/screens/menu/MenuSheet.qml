@@ -213,7 +213,7 @@ T.Popup {
         id: passwordDialog
         objectName: "passwordDialog"
         property bool forgot: false
-        onOpened: { current.text = ""; next.text = "" }
+        onAboutToShow: { current.text = ""; next.text = "" }
         AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "تغییر رمز عبور"; size: 19; weight: Font.ExtraBold }
         Field {
             id: current
@@ -264,7 +264,8 @@ T.Popup {
     DialogFrame {
         id: tvDialog
         objectName: "tvDialog"
-        onOpened: { code.text = ""; code.input.forceActiveFocus() }
+        onAboutToShow: code.text = ""
+        onOpened: code.input.forceActiveFocus()
         AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "ورود به تلویزیون"; size: 19; weight: Font.ExtraBold }
         AppText {
             width: parent.width
