@@ -403,6 +403,30 @@ private Q_SLOTS:
         QVERIFY(!h->model->hasNews());
         QCOMPARE(h->state.state->unreadAnnouncements(), 0);
     }
+
+    void eachNoticeIsToastedOnce()
+    {
+        server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
+        auto h = home("demo", "demo1234");
+        QSignalSpy toasts(h->model.get(), &HomeModel::toast);
+        QVERIFY(runVoid(h->model->onPower()).value);
+        QCOMPARE(h->vpn->state(), State::Connected);
+        server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.count() >= 1, 10000);
+        QCOMPARE(toasts[0][0].toString(), QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز میشود."));
+        QCOMPARE(toasts[0][1].toBool(), false);
+        QVERIFY(!h->vpn->notice()); // taken, so it shows once
+        QTRY_VERIFY_WITH_TIMEOUT(h->model->restricted() && h->model->connected(), 10000);
+        Q_EMIT h->vpn->changed();
+        QCOMPARE(toasts.count(), 1);
+        server_.control("/control/restrict", Json{{"restrict", nullptr}});
+        QTRY_VERIFY_WITH_TIMEOUT(toasts.count() >= 2, 10000);
+        QCOMPARE(toasts[1][0].toString(), QStringLiteral("حالت محدود برداشته شد؛ اتصال به حالت عادی برگشت."));
+        QTRY_VERIFY_WITH_TIMEOUT(!h->model->restricted() && h->model->connected(), 10000);
+        QCOMPARE(toasts.count(), 2);
+        QVERIFY(runVoid(h->vpn->disconnect()).value);
+        server_.control("/control/heartbeat-interval", Json{{"seconds", 60}});
+    }
 };
 
 QTEST_MAIN(TestHomeModel)
