@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMetaMethod>
+#include <QTimer>
 #include <QWindow>
 
 #include <qcoro/qcorosignal.h>
@@ -135,8 +136,15 @@ QCoro::Task<void> ZorvikApp::boot()
         co_return;
     state_->loadAnnouncements(); // started, not waited for
     const auto left = minimumSplash - std::chrono::milliseconds(clock.elapsed());
-    if (left.count() > 0)
-        co_await QCoro::sleepFor(left);
+    if (left.count() > 0) {
+        // A precise timer: the default coarse one may fire up to 5 % early,
+        // and the splash must last its minimum.
+        QTimer rest;
+        rest.setTimerType(Qt::PreciseTimer);
+        rest.setSingleShot(true);
+        rest.start(left);
+        co_await qCoro(rest).waitForTimeout();
+    }
     if (!self)
         co_return;
     booted_ = true;
