@@ -47,23 +47,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "the client did not start\n");
         return 1;
     }
-    if (!client.waitFor(QStringLiteral("loginScreen"))) {
-        fprintf(stderr, "no login screen\n");
+    if (!client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")) || !client.connectTunnel()) {
+        fprintf(stderr, "could not sign in and connect\n");
         return 1;
-    }
-    client.type(QStringLiteral("usernameField"), QStringLiteral("demo"));
-    client.type(QStringLiteral("passwordField"), QStringLiteral("demo1234"));
-    client.keys({QStringLiteral("Return")});
-    client.waitFor(QStringLiteral("homeScreen"));
-    client.click(QStringLiteral("powerButton"));
-    QElapsedTimer clock;
-    clock.start();
-    while (client.prop(QStringLiteral("statusTitle"), QStringLiteral("text")).toString() != QStringLiteral("متصل")) {
-        if (clock.elapsed() > 30000) {
-            fprintf(stderr, "not connected\n");
-            return 1;
-        }
-        QTest::qWait(100);
     }
     QTest::qWait(1000); // the first ping and the speed counters have started
 

@@ -1,6 +1,6 @@
 #include "app_entry.h"
 
-#include "test_inspector.h"
+#include "test_hooks.h"
 #include "app_root.h"
 #include "flag_provider.h"
 #include "key_focus.h"

@@ -1,4 +1,4 @@
-#include "test_inspector.h"
+#include "test_hooks.h"
 
 #if defined(ZORVIK_TEST_INSPECTOR)
 
@@ -269,11 +269,11 @@ TestInspector::TestInspector(QQuickWindow *window)
         window->resize(size[0].toInt(), size[1].toInt());
 
     // port:secret; a secret is required, and it must not be trivially short.
-    const QString spec = qEnvironmentVariable("ZORVIK_INSPECTOR");
-    const qsizetype colon = spec.indexOf(u':');
+    const QString setting = qEnvironmentVariable("ZORVIK_INSPECTOR");
+    const qsizetype colon = setting.indexOf(u':');
     if (colon > 0) {
-        const quint16 port = spec.left(colon).toUShort();
-        const QByteArray secret = spec.mid(colon + 1).toUtf8();
+        const quint16 port = setting.left(colon).toUShort();
+        const QByteArray secret = setting.mid(colon + 1).toUtf8();
         if (port != 0 && secret.size() >= 8)
             new InspectorServer(window, port, secret);
         else

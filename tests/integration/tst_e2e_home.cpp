@@ -43,20 +43,6 @@ class TestE2eHome : public QObject {
 
     DevserverFixture server_;
 
-    void signIn(ClientFixture &client, const QString &user, const QString &password)
-    {
-        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
-        QVERIFY(client.type(QStringLiteral("usernameField"), user));
-        QVERIFY(client.type(QStringLiteral("passwordField"), password));
-        QVERIFY(client.keys({QStringLiteral("Return")}));
-        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
-    }
-
-    QString text(ClientFixture &client, const char *name)
-    {
-        return client.prop(QString::fromLatin1(name), QStringLiteral("text")).toString();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -69,25 +55,24 @@ private Q_SLOTS:
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        signIn(client, QStringLiteral("demo"), QStringLiteral("demo1234"));
-        QCOMPARE(text(client, "statusTitle"), QStringLiteral("اتصال"));
-        QVERIFY(client.click(QStringLiteral("powerButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
-        QCOMPARE(text(client, "statusSubtitle"), QStringLiteral("برای قطع اتصال بزنید"));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QCOMPARE(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"));
+        QVERIFY(client.connectTunnel());
+        QCOMPARE(client.text(QStringLiteral("statusSubtitle")), QStringLiteral("برای قطع اتصال بزنید"));
 
         // The clock runs.
-        const QString first = text(client, "sessionClock");
-        QTRY_VERIFY_WITH_TIMEOUT(text(client, "sessionClock") != first, 3000);
+        const QString first = client.text(QStringLiteral("sessionClock"));
+        QTRY_VERIFY_WITH_TIMEOUT(client.text(QStringLiteral("sessionClock")) != first, 3000);
 
         // Real traffic through the tunnel shows in the download box.
         Download download(QStringLiteral("http://download.zorvik.test/bytes?n=20000000"));
         QTRY_VERIFY_WITH_TIMEOUT(download.received() > 1000000, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!text(client, "downloadBoxValue").contains(QStringLiteral(" B/s")), 5000);
-        QVERIFY(text(client, "downloadBoxValue").contains(QStringLiteral("KB/s"))
-                || text(client, "downloadBoxValue").contains(QStringLiteral("MB/s")));
+        QTRY_VERIFY_WITH_TIMEOUT(!client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral(" B/s")), 5000);
+        QVERIFY(client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral("KB/s"))
+                || client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral("MB/s")));
 
         QVERIFY(client.click(QStringLiteral("powerButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("اتصال"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
         QVERIFY(server_.lastRequest("/v1/disconnect").is_object());
         QCOMPARE(client.stop(), 0);
     }
@@ -96,55 +81,53 @@ private Q_SLOTS:
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        signIn(client, QStringLiteral("expired"), QStringLiteral("expired1234"));
+        QVERIFY(client.signIn(QStringLiteral("expired"), QStringLiteral("expired1234")));
         QVERIFY(client.click(QStringLiteral("powerButton")));
         QVERIFY(client.waitFor(QStringLiteral("buyDialogText")));
-        QCOMPARE(text(client, "buyDialogText"),
+        QCOMPARE(client.text(QStringLiteral("buyDialogText")),
                  QStringLiteral("اشتراک شما به پایان رسیده است. با تهیه اشتراک بدون محدودیت حجم ادامه دهید."));
         QVERIFY(!server_.lastRequest("/v1/connect").is_object());
-        QCOMPARE(text(client, "statusTitle"), QStringLiteral("اتصال"));
+        QCOMPARE(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"));
         QVERIFY(client.shown(QStringLiteral("renewBanner")));
-        QCOMPARE(text(client, "renewBannerTitle"), QStringLiteral("اشتراک شما تمام شده"));
+        QCOMPARE(client.text(QStringLiteral("renewBannerTitle")), QStringLiteral("اشتراک شما تمام شده"));
     }
 
     void deviceLimitThenTakeover()
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        signIn(client, QStringLiteral("full"), QStringLiteral("full1234"));
+        QVERIFY(client.signIn(QStringLiteral("full"), QStringLiteral("full1234")));
         QVERIFY(client.click(QStringLiteral("powerButton")));
         QVERIFY(client.waitFor(QStringLiteral("deviceLimitText"), 30000));
-        QVERIFY(text(client, "deviceLimitText").startsWith(QStringLiteral("اشتراک شما ۱ کاربره است")));
+        QVERIFY(client.text(QStringLiteral("deviceLimitText")).startsWith(QStringLiteral("اشتراک شما ۱ کاربره است")));
         QVERIFY(client.shown(QStringLiteral("multiUserLink")));
         QVERIFY(client.shown(QStringLiteral("deviceTile")));
         QVERIFY(client.click(QStringLiteral("takeoverButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
         QCOMPARE(server_.lastRequest("/v1/connect")["body"]["takeover"], true);
         QVERIFY(client.click(QStringLiteral("powerButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("اتصال"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
     }
 
     void fairUseStopShowsItsDialog()
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        signIn(client, QStringLiteral("trial"), QStringLiteral("trial1234"));
-        QVERIFY(client.click(QStringLiteral("powerButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        QVERIFY(client.signIn(QStringLiteral("trial"), QStringLiteral("trial1234")));
+        QVERIFY(client.connectTunnel());
         server_.control("/control/stop-session", zorvik::Json{{"username", "trial"}, {"reason", "fair_use"},
                                                               {"message", "مصرف غیرعادی دیده شد."}});
         QVERIFY(client.waitFor(QStringLiteral("fairUseMessage"), 15000));
-        QCOMPARE(text(client, "fairUseMessage"), QStringLiteral("مصرف غیرعادی دیده شد."));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("اتصال"), 15000);
+        QCOMPARE(client.text(QStringLiteral("fairUseMessage")), QStringLiteral("مصرف غیرعادی دیده شد."));
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
     }
 
     void anotherServerWhileConnectedReconnectsOnce()
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        signIn(client, QStringLiteral("demo"), QStringLiteral("demo1234"));
-        QVERIFY(client.click(QStringLiteral("powerButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.connectTunnel());
         server_.clearLog();
         QVERIFY(client.click(QStringLiteral("serverCard")));
         QVERIFY(client.waitFor(QStringLiteral("multiTab")));
@@ -153,15 +136,10 @@ private Q_SLOTS:
         QVERIFY(client.click(QStringLiteral("groupHead_nl")));
         QVERIFY(client.waitFor(QStringLiteral("server_nl-1")));
         QVERIFY(client.click(QStringLiteral("server_nl-1")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "serverTitle"), QStringLiteral("آمستردام"), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
-        int connects = 0, disconnects = 0;
-        for (const auto &e : server_.log()) {
-            connects += e["path"] == "/v1/connect";
-            disconnects += e["path"] == "/v1/disconnect";
-        }
-        QCOMPARE(connects, 1);
-        QCOMPARE(disconnects, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("serverTitle")), QStringLiteral("آمستردام"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
+        QCOMPARE(server_.count("/v1/connect"), 1);
+        QCOMPARE(server_.count("/v1/disconnect"), 1);
         QCOMPARE(server_.lastRequest("/v1/connect")["body"]["server_id"], "nl-1");
         QCOMPARE(client.stop(), 0);
     }
@@ -170,9 +148,8 @@ private Q_SLOTS:
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        signIn(client, QStringLiteral("demo"), QStringLiteral("demo1234"));
-        QVERIFY(client.click(QStringLiteral("powerButton")));
-        QTRY_COMPARE_WITH_TIMEOUT(text(client, "statusTitle"), QStringLiteral("متصل"), 30000);
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.connectTunnel());
         server_.clearLog();
         QVERIFY(client.click(QStringLiteral("menuButton")));
         QVERIFY(client.waitFor(QStringLiteral("menu_signout")));
@@ -180,18 +157,14 @@ private Q_SLOTS:
         QVERIFY(client.waitFor(QStringLiteral("signOutConfirm")));
         QVERIFY(client.click(QStringLiteral("signOutConfirm")));
         QVERIFY(client.waitFor(QStringLiteral("loginScreen"), 20000));
-        QStringList order;
-        for (const auto &e : server_.log())
-            if (e["path"] == "/v1/disconnect" || e["path"] == "/v1/auth/logout")
-                order << QString::fromStdString(e["path"].get<std::string>());
-        QCOMPARE(order, (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
+        QCOMPARE(server_.order({"/v1/disconnect", "/v1/auth/logout"}), (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
     }
 
     void serversSheetMeasuresRealLatencies()
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        signIn(client, QStringLiteral("demo"), QStringLiteral("demo1234"));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.click(QStringLiteral("serverCard")));
         QVERIFY(client.waitFor(QStringLiteral("multiTab")));
         QVERIFY(client.click(QStringLiteral("multiTab")));

@@ -134,11 +134,7 @@ private Q_SLOTS:
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
-        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("demo")));
-        QVERIFY(client.type(QStringLiteral("passwordField"), QStringLiteral("demo1234")));
-        QVERIFY(client.keys({QStringLiteral("Return")}));
-        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.waitFor(QStringLiteral("newsBanner")));
         QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("badgeText"), QStringLiteral("text")).toString(), QStringLiteral("۳"), 5000);
         QVERIFY(client.click(QStringLiteral("bellButton")));

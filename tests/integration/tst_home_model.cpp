@@ -14,15 +14,6 @@ using namespace zorvik;
 using namespace std::chrono_literals;
 using State = VpnController::VpnState;
 
-namespace {
-int requestsTo(const Json &log, const char *path)
-{
-    int n = 0;
-    for (const auto &entry : log)
-        n += entry["path"] == path;
-    return n;
-}
-} // namespace
 
 class TestHomeModel : public QObject {
     Q_OBJECT
@@ -208,7 +199,7 @@ private Q_SLOTS:
         QSignalSpy buy(h->model.get(), &HomeModel::buyDialogRequested);
         QVERIFY(runVoid(h->model->onPower()).value);
         QCOMPARE(buy.count(), 1);
-        QCOMPARE(requestsTo(server_.log(), "/v1/connect"), 0);
+        QCOMPARE(server_.count("/v1/connect"), 0);
         QCOMPARE(h->vpn->state(), State::Disconnected);
         const QVariantMap dialog = h->model->buyDialog();
         QCOMPARE(dialog["text"].toString(),
@@ -294,17 +285,17 @@ private Q_SLOTS:
         QString next;
         int opened = 0;
         // Stands in for the servers sheet: picks `next`, then closes.
-        h->model->setServersSheet([&]() -> QCoro::Task<void> {
+        connect(h->model.get(), &HomeModel::serversSheetRequested, h->model.get(), [&] {
             ++opened;
             if (!next.isEmpty())
                 h->state.state->selectServer(next);
-            co_return;
+            h->model->serversSheetClosed();
         });
 
         // Disconnected: a new choice connects nothing.
         next = QStringLiteral("de-2");
         QVERIFY(runVoid(h->model->pickServer()).value);
-        QCOMPARE(requestsTo(server_.log(), "/v1/connect"), 0);
+        QCOMPARE(server_.count("/v1/connect"), 0);
 
         QVERIFY(runVoid(h->model->onPower()).value);
         QCOMPARE(h->vpn->state(), State::Connected);
@@ -315,15 +306,15 @@ private Q_SLOTS:
         // The same choice: nothing happens.
         next = QStringLiteral("de-2");
         QVERIFY(runVoid(h->model->pickServer()).value);
-        QCOMPARE(requestsTo(server_.log(), "/v1/connect"), 0);
+        QCOMPARE(server_.count("/v1/connect"), 0);
 
         // Another one: one disconnect and one connect, on the new server.
         next = QStringLiteral("nl-1");
         QVERIFY(runVoid(h->model->pickServer()).value);
         QCOMPARE(h->vpn->state(), State::Connected);
         const Json log = server_.log();
-        QCOMPARE(requestsTo(log, "/v1/disconnect"), 1);
-        QCOMPARE(requestsTo(log, "/v1/connect"), 1);
+        QCOMPARE(DevserverFixture::countOf(log, "/v1/disconnect"), 1);
+        QCOMPARE(DevserverFixture::countOf(log, "/v1/connect"), 1);
         QCOMPARE(h->vpn->serverId(), std::optional<QString>(QStringLiteral("nl-1")));
         QCOMPARE(h->model->serverTitle(), QStringLiteral("آمستردام"));
         QCOMPARE(opened, 3);
@@ -336,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(runVoid(std::move(down)).value);
         QTest::qWait(200);
         QCOMPARE(h->vpn->state(), State::Disconnected);
-        QCOMPARE(requestsTo(server_.log(), "/v1/connect"), 1);
+        QCOMPARE(server_.count("/v1/connect"), 1);
     }
 
     void automaticChoiceShowsTheServerInUse()
@@ -374,23 +365,23 @@ private Q_SLOTS:
 
         // The support count is polled.
         server_.clearLog();
-        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(server_.log(), "/v1/support/unread") >= 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/support/unread") >= 2, 3000);
 
         // Back in the foreground: account, news, support and configuration.
         server_.clearLog();
         model->onForeground();
-        QTRY_VERIFY_WITH_TIMEOUT(requestsTo(server_.log(), "/v1/app-config") == 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/app-config") == 1, 3000);
         const Json log = server_.log();
-        QCOMPARE(requestsTo(log, "/v1/me"), 1);
-        QCOMPARE(requestsTo(log, "/v1/announcements"), 1);
-        QVERIFY(requestsTo(log, "/v1/support/unread") >= 1);
+        QCOMPARE(DevserverFixture::countOf(log, "/v1/me"), 1);
+        QCOMPARE(DevserverFixture::countOf(log, "/v1/announcements"), 1);
+        QVERIFY(DevserverFixture::countOf(log, "/v1/support/unread") >= 1);
 
         // Gone: no more polling.
         model.reset();
         QTest::qWait(100);
         server_.clearLog();
         QTest::qWait(800);
-        QCOMPARE(requestsTo(server_.log(), "/v1/support/unread"), 0);
+        QCOMPARE(server_.count("/v1/support/unread"), 0);
     }
 
     void closingTheNewsClearsTheBadge()

@@ -16,13 +16,6 @@ const QString kShortUsername = QStringLiteral("نام کاربری حداقل ۴
 const QString kShortPassword = QStringLiteral("رمز عبور حداقل ۶ کاراکتر");
 const QString kRepeatDiffers = QStringLiteral("تکرار رمز با رمز عبور یکسان نیست");
 
-int requestsTo(const Json &log, const char *path)
-{
-    int n = 0;
-    for (const auto &entry : log)
-        n += entry["path"] == path;
-    return n;
-}
 } // namespace
 
 class TestLoginModels : public QObject {
@@ -115,7 +108,7 @@ private Q_SLOTS:
         model.setFields(uniqueName(), QStringLiteral("123456"), QStringLiteral("654321"));
         QVERIFY(runVoid(model.submitTask()).value);
         QCOMPARE(model.repeatError(), kRepeatDiffers);
-        QCOMPARE(requestsTo(server_.log(), "/v1/auth/register"), 0);
+        QCOMPARE(server_.count("/v1/auth/register"), 0);
         QVERIFY(!f.state->signedIn());
     }
 
@@ -129,7 +122,7 @@ private Q_SLOTS:
         model.setFields(QStringLiteral("demo"), QStringLiteral("demo1234"), QStringLiteral("demo1234"));
         model.passwordEntered();
         QTest::qWait(300);
-        QCOMPARE(requestsTo(server_.log(), "/v1/auth/register"), 0);
+        QCOMPARE(server_.count("/v1/auth/register"), 0);
         QVERIFY(!model.busy());
 
         model.setRegistering(false);
@@ -138,7 +131,7 @@ private Q_SLOTS:
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!model.busy());
         QVERIFY(f.state->signedIn());
-        QCOMPARE(requestsTo(server_.log(), "/v1/auth/login"), 1);
+        QCOMPARE(server_.count("/v1/auth/login"), 1);
     }
 
     void refusalIsAnErrorToastAndKeepsTheFields()
@@ -187,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(toasts.count(), 1);
         QCOMPARE(toasts[0][0].toString(), QStringLiteral("نام کاربری را وارد کنید."));
         QCOMPARE(toasts[0][1].toBool(), true);
-        QCOMPARE(requestsTo(server_.log(), "/v1/auth/forgot"), 0);
+        QCOMPARE(server_.count("/v1/auth/forgot"), 0);
         QVERIFY(!model.codeSent());
     }
 
@@ -273,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(toasts.count(), 1);
         QCOMPARE(toasts[0][0].toString(), message);
         QCOMPARE(toasts[0][1].toBool(), true);
-        QCOMPARE(requestsTo(server_.log(), "/v1/auth/reset"), 0);
+        QCOMPARE(server_.count("/v1/auth/reset"), 0);
     }
 
     void successfulResetSignsInAndGoesToTheRoot()

@@ -151,11 +151,7 @@ private Q_SLOTS:
         QVERIFY(!m->state.state->signedIn());
         QCOMPARE(closed.count(), 1);
         // The tunnel went down before the sign-out reached the backend.
-        QStringList order;
-        for (const auto &e : server_.log())
-            if (e["path"] == "/v1/disconnect" || e["path"] == "/v1/auth/logout")
-                order << QString::fromStdString(e["path"].get<std::string>());
-        QCOMPARE(order, (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
+        QCOMPARE(server_.order({"/v1/disconnect", "/v1/auth/logout"}), (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
     }
 };
 

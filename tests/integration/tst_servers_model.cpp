@@ -170,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(m.progressDone() <= m.progressTotal());
         QCOMPARE(m.progressDone(), m.progressTotal());
         // Locked servers the backend still lists may be measured; their rows show no label.
-        QVERIFY(requestsToTestConfigs() == 1);
+        QVERIFY(server_.count("/v1/test-configs") == 1);
 
         // The group label: the fastest of the group.
         for (const CountryGroup &g : m.filtered())
@@ -179,14 +179,6 @@ private Q_SLOTS:
                 QCOMPARE(label.kind, ServersModel::Label::Value);
                 QCOMPARE(label.value, r.value(QStringLiteral("nl-1")));
             }
-    }
-
-    int requestsToTestConfigs()
-    {
-        int n = 0;
-        for (const auto &e : server_.log())
-            n += e["path"] == "/v1/test-configs";
-        return n;
     }
 
     void groupLabelChoices()
@@ -236,7 +228,7 @@ private Q_SLOTS:
         QSignalSpy toasts(&m, &ServersModel::toast);
         QVERIFY(runVoid(m.reload()).value);
         QTest::qWait(300);
-        QCOMPARE(requestsToTestConfigs(), 0);
+        QCOMPARE(server_.count("/v1/test-configs"), 0);
         QVERIFY(m.results().isEmpty());
         m.onPingButton();
         QCOMPARE(toasts.count(), 1);

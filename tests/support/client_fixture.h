@@ -113,6 +113,31 @@ public:
             .value(u"props").toObject().value(property);
     }
 
+    QString text(const QString &name) { return prop(name, QStringLiteral("text")).toString(); }
+
+    // Through the login screen to the home screen.
+    bool signIn(const QString &user, const QString &password)
+    {
+        return waitFor(QStringLiteral("loginScreen")) && type(QStringLiteral("usernameField"), user)
+            && type(QStringLiteral("passwordField"), password) && keys({QStringLiteral("Return")})
+            && waitFor(QStringLiteral("homeScreen"));
+    }
+
+    // The power button, then the wait for the connection.
+    bool connectTunnel(int ms = 30000)
+    {
+        if (!click(QStringLiteral("powerButton")))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            if (text(QStringLiteral("statusTitle")) == QStringLiteral("متصل"))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
     bool click(const QString &name) { return call(QStringLiteral("click"), {{"name", name}}).value(u"ok").toBool(); }
     bool type(const QString &name, const QString &text)
     {

@@ -84,6 +84,28 @@ public:
     zorvik::Json log() { return control(QStringLiteral("/control/log")); }
     void clearLog() { control(QStringLiteral("/control/log/clear")); }
 
+    // How many logged requests went to a path, in the given log or now.
+    static int countOf(const zorvik::Json &log, const char *path)
+    {
+        int n = 0;
+        for (const auto &entry : log)
+            n += entry["path"] == path;
+        return n;
+    }
+    int count(const char *path) { return countOf(log(), path); }
+
+    // The logged paths among the given ones, in the order they arrived.
+    QStringList order(const QStringList &paths)
+    {
+        QStringList out;
+        for (const auto &entry : log()) {
+            const QString path = zorvik::qs(entry.value("path", std::string()));
+            if (paths.contains(path))
+                out << path;
+        }
+        return out;
+    }
+
     // The last logged request to a path.
     zorvik::Json lastRequest(const char *path)
     {

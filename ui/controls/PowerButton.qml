@@ -39,8 +39,8 @@ Item {
         duration: 1600
         loops: Animation.Infinite
         running: button.vpnState !== 0 && button.windowShown
-        onRunningChanged: if (!running && button.vpnState === 0) rings.t = 0
     }
+    // Disconnected: the rings come to rest at the start of the cycle.
     onVpnStateChanged: if (vpnState === 0) rings.t = 0
 
     // The glow under the disc, one look each, cross-faded.

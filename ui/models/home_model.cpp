@@ -461,19 +461,15 @@ void HomeModel::chooseServer()
 
 QCoro::Task<void> HomeModel::pickServer()
 {
-    const bool qmlSheet = isSignalConnected(QMetaMethod::fromSignal(&HomeModel::serversSheetRequested));
-    if (!state_ || (!serversSheet_ && !qmlSheet))
+    // Nobody to show a sheet: the card opens nothing.
+    if (!state_ || !isSignalConnected(QMetaMethod::fromSignal(&HomeModel::serversSheetRequested)))
         co_return;
     QPointer<HomeModel> self(this);
     const QString remembered = state_->serverId();
-    if (serversSheet_) {
-        co_await serversSheet_();
-    } else {
-        auto closed = qCoro(this, &HomeModel::sheetClosed);
-        // Connected before asking, so an answer given at once is not lost.
-        QTimer::singleShot(0, this, &HomeModel::serversSheetRequested);
-        co_await closed;
-    }
+    auto closed = qCoro(this, &HomeModel::sheetClosed);
+    // Asked once the wait is in place, so an answer given at once is not lost.
+    QTimer::singleShot(0, this, &HomeModel::serversSheetRequested);
+    co_await closed;
     if (!self || !state_ || !vpn_)
         co_return;
     if (state_->serverId() != remembered && vpn_->state() == VpnState::Connected) {

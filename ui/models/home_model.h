@@ -83,11 +83,6 @@ public:
     HomeModel(AppState &state, VpnController &vpn, Timings timings, QObject *parent = nullptr);
     ~HomeModel() override;
 
-    // The servers sheet: opened by the server card, completes when closed.
-    // The screen fills it; until it does, the card opens nothing.
-    using SheetOpener = std::function<QCoro::Task<void>()>;
-    void setServersSheet(SheetOpener opener) { serversSheet_ = std::move(opener); }
-
     Q_INVOKABLE static bool wideLayout(double width, double height);
     // -1 for a measurement that failed; nullopt before any.
     static int latencyClass(std::optional<int> ms);
@@ -171,8 +166,8 @@ Q_SIGNALS:
     void buyDialogRequested();
     void fairUseDialogRequested(const QString &message);
     void deviceLimitDialogRequested();
-    // The screen's servers sheet, when the screen has one; it answers with
-    // serversSheetClosed().
+    // The server card asks the screen for its servers sheet; the screen
+    // answers with serversSheetClosed() once the sheet is gone.
     void serversSheetRequested();
     void sheetClosed();
 
@@ -184,7 +179,6 @@ private:
     QPointer<AppState> state_;
     QPointer<VpnController> vpn_;
     Timings timings_;
-    SheetOpener serversSheet_;
     std::function<bool()> otherVpnQuery_;
     std::optional<QString> lastHandledError_;
     bool otherVpnDetected_ = false;

@@ -6,19 +6,10 @@ import Zorvik.Models
 
 // The account menu: who is signed in, the subscription, and the account
 // actions, with the sign-out, password and TV dialogs.
-T.Popup {
+BottomSheet {
     id: sheet
     objectName: "menuSheet"
-    parent: T.Overlay.overlay
-    modal: true
-    dim: true
-    focus: true
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-    width: parent ? parent.width : 460
     height: Math.min(parent ? parent.height - 24 : 800, content.implicitHeight + 16)
-    x: 0
-    y: parent ? parent.height - height : 0
-    padding: 0
 
     MenuModel {
         id: menu
@@ -32,14 +23,6 @@ T.Popup {
         onTvApproved: tvDialog.close()
     }
 
-    enter: Transition { NumberAnimation { property: "y"; from: sheet.parent.height; to: sheet.parent.height - sheet.height; duration: 220; easing.type: Easing.OutCubic } }
-    exit: Transition { NumberAnimation { property: "y"; to: sheet.parent.height; duration: 180 } }
-    T.Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.pageBackground, 0.6) }
-    background: Rectangle {
-        color: Theme.sheetBackground
-        radius: 28
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 28; color: Theme.sheetBackground }
-    }
 
     contentItem: Flickable {
         LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft

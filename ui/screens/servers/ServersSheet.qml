@@ -7,19 +7,10 @@ import Zorvik.Models
 // The servers sheet: a bottom sheet of 88 % of the height with the two
 // tiers, search, favourites, the automatic choice and the country groups,
 // each server with its latency. Closing it kills a latency test in flight.
-T.Popup {
+BottomSheet {
     id: sheet
     objectName: "serversSheet"
-    parent: T.Overlay.overlay
-    modal: true
-    dim: true
-    focus: true
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-    width: parent ? parent.width : 460
     height: parent ? parent.height * 0.88 : 700
-    x: 0
-    y: parent ? parent.height - height : 0
-    padding: 0
 
     readonly property color accent: servers.fanousTab ? Theme.fanousAmber : Theme.brandCyan
     readonly property color gradFrom: servers.fanousTab ? Theme.fanousOrange : Theme.brandBlue
@@ -32,17 +23,6 @@ T.Popup {
     }
     onAboutToShow: { search.text = ""; servers.open() }
     onClosed: servers.closed()
-
-    enter: Transition { NumberAnimation { property: "y"; from: sheet.parent.height; to: sheet.parent.height - sheet.height; duration: 220; easing.type: Easing.OutCubic } }
-    exit: Transition { NumberAnimation { property: "y"; to: sheet.parent.height; duration: 180 } }
-    T.Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.pageBackground, 0.6) }
-
-    background: Rectangle {
-        color: Theme.sheetBackground
-        radius: 28
-        // Only the top corners are rounded.
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 28; color: Theme.sheetBackground }
-    }
 
     contentItem: Item {
         LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
