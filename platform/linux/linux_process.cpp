@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace zorvik::platform {
@@ -149,6 +150,46 @@ std::optional<std::string> processExecutable(long long pid)
     if (out.size() > deleted.size() && out.compare(out.size() - deleted.size(), deleted.size(), deleted) == 0)
         out.resize(out.size() - deleted.size());
     return out;
+}
+
+std::optional<unsigned long long> processStartTime(long long pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    char path[64];
+    snprintf(path, sizeof(path), "/proc/%lld/stat", pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[1024] = {};
+    const ssize_t n = read(fd, text, sizeof(text) - 1);
+    close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    // The name in parentheses may hold spaces: fields are counted after it.
+    const char *at = strrchr(text, ')');
+    if (!at)
+        return std::nullopt;
+    ++at;
+    // Field 3 (state) follows the name; the start time is field 22.
+    for (int field = 3; field < 22; ++field) {
+        at = strchr(at + 1, ' ');
+        if (!at)
+            return std::nullopt;
+    }
+    char *end = nullptr;
+    const unsigned long long ticks = strtoull(at + 1, &end, 10);
+    if (end == at + 1)
+        return std::nullopt;
+    return ticks;
+}
+
+bool sameProcess(long long pid, unsigned long long startTime)
+{
+    if (!processRunning(pid))
+        return false;
+    const auto now = processStartTime(pid);
+    return now && *now == startTime;
 }
 
 } // namespace zorvik::platform

@@ -93,4 +93,25 @@ std::optional<std::string> processExecutable(long long pid)
     return win::toUtf8(std::wstring_view(path, size));
 }
 
+std::optional<unsigned long long> processStartTime(long long pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return std::nullopt;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const BOOL ok = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!ok)
+        return std::nullopt;
+    return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+bool sameProcess(long long pid, unsigned long long startTime)
+{
+    if (!processRunning(pid))
+        return false;
+    const auto now = processStartTime(pid);
+    return now && *now == startTime;
+}
+
 } // namespace zorvik::platform

@@ -22,7 +22,8 @@ struct Run {
 Run reg(const std::vector<std::string> &args)
 {
     Run run;
-    std::wstring line = L"reg";
+    const std::wstring program = regExecutable();
+    std::wstring line = win::quoteArgument(program);
     for (const std::string &arg : args)
         line += L" " + win::quoteArgument(win::toWide(arg));
 
@@ -38,7 +39,7 @@ Run reg(const std::vector<std::string> &args)
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
-    const BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+    const BOOL created = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                         nullptr, &startup, &process);
     CloseHandle(writeEnd);
     if (!created) {
@@ -79,7 +80,61 @@ void notify()
     FreeLibrary(wininet);
 }
 
+const wchar_t *kSubKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
 } // namespace
+
+std::wstring regExecutable()
+{
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return L"C:\\Windows\\System32\\reg.exe";
+    return std::wstring(system, n) + L"\\reg.exe";
+}
+
+const proxy::Shape &shape()
+{
+    static const proxy::Shape shape{"ProxyEnable", "ProxyServer", "0",
+                                    {{"ProxyEnable", "1"}, {"ProxyServer", kServer}, {"ProxyOverride", kOverride}}};
+    return shape;
+}
+
+proxy::Values read()
+{
+    proxy::Values values;
+    const auto enable = win::readDword(HKEY_CURRENT_USER, kSubKey, L"ProxyEnable");
+    values["ProxyEnable"] = enable ? std::optional<std::string>(std::to_string(*enable)) : std::nullopt;
+    for (const char *name : {"ProxyServer", "ProxyOverride"}) {
+        const auto text = win::readString(HKEY_CURRENT_USER, kSubKey, win::toWide(name).c_str());
+        values[name] = text ? std::optional<std::string>(win::toUtf8(*text)) : std::nullopt;
+    }
+    return values;
+}
+
+bool write(const proxy::Values &changes)
+{
+    bool ok = true;
+    for (const auto &[name, value] : changes) {
+        Run run;
+        if (value)
+            run = reg({"add", kKey, "/v", name, "/t", name == "ProxyEnable" ? "REG_DWORD" : "REG_SZ", "/d", *value, "/f"});
+        else
+            run = reg({"delete", kKey, "/v", name, "/f"});
+        // Deleting a value that is not there is no failure.
+        ok = ok && run.started && (run.exitCode == 0 || (!value && !read()[name]));
+    }
+    return ok;
+}
+
+bool restore(const proxy::Values &user)
+{
+    const proxy::Values changes = proxy::restoreChanges(shape(), read(), user);
+    const bool written = write(changes);
+    if (!changes.empty())
+        notify();
+    return written && !proxy::isOurs(shape(), read());
+}
 
 bool httpReady(unsigned short port, int timeoutMs)
 {

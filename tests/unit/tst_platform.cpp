@@ -1,9 +1,15 @@
 // The platform layer as the Linux build sees it.
 #include "zorvik_platform/platform.h"
+#include "zorvik_platform/process.h"
+#include "zorvik_platform/proxy_values.h"
+
+#include <QProcess>
 
 #include <QtTest>
 
 using namespace zorvik::platform;
+
+Q_DECLARE_METATYPE(zorvik::platform::proxy::Values)
 
 class TestPlatform : public QObject {
     Q_OBJECT
@@ -43,6 +49,72 @@ private Q_SLOTS:
         QCOMPARE(productVersion().value_or(""), std::string("1.0.20+21"));
     }
 
+    // The user's proxy around ours: what is remembered and what goes back.
+    void userProxy_data()
+    {
+        using V = proxy::Values;
+        QTest::addColumn<V>("before");   // the user's values before we connect
+        QTest::addColumn<V>("meanwhile"); // what the user changes while connected
+        QTest::addColumn<V>("after");    // what stands once ours is taken back
+        const std::optional<std::string> none;
+        QTest::newRow("own proxy comes back")
+            << V{{"enable", "1"}, {"server", "corp:3128"}, {"bypass", "*.corp"}} << V{}
+            << V{{"enable", "1"}, {"server", "corp:3128"}, {"bypass", "*.corp"}};
+        QTest::newRow("nothing set stays unset")
+            << V{{"enable", none}, {"server", none}, {"bypass", none}} << V{}
+            << V{{"enable", none}, {"server", none}, {"bypass", none}};
+        QTest::newRow("a bypass list changed meanwhile stays")
+            << V{{"enable", "0"}, {"server", "old:1"}, {"bypass", none}} << V{{"bypass", "mine"}}
+            << V{{"enable", "0"}, {"server", "old:1"}, {"bypass", "mine"}};
+        QTest::newRow("a server chosen meanwhile keeps the switch")
+            << V{{"enable", "0"}, {"server", "old:1"}, {"bypass", "b"}} << V{{"server", "theirs:8080"}}
+            << V{{"enable", "1"}, {"server", "theirs:8080"}, {"bypass", "b"}};
+        QTest::newRow("switched off meanwhile stays off")
+            << V{{"enable", "1"}, {"server", "corp:3128"}, {"bypass", "b"}} << V{{"enable", "0"}}
+            << V{{"enable", "0"}, {"server", "corp:3128"}, {"bypass", "b"}};
+        QTest::newRow("our leftover is not the user's")
+            << V{{"enable", "1"}, {"server", "127.0.0.1:10808"}, {"bypass", "ours"}} << V{}
+            << V{{"enable", "0"}, {"server", none}, {"bypass", none}};
+        QTest::newRow("a user proxy that is switched on only by the user")
+            << V{{"enable", "1"}, {"server", "corp:3128"}, {"bypass", "ours"}} << V{}
+            << V{{"enable", "1"}, {"server", "corp:3128"}, {"bypass", none}};
+    }
+    void userProxy()
+    {
+        QFETCH(proxy::Values, before);
+        QFETCH(proxy::Values, meanwhile);
+        QFETCH(proxy::Values, after);
+        const proxy::Shape shape{"enable", "server", "0",
+                                 {{"enable", "1"}, {"server", "127.0.0.1:10808"}, {"bypass", "ours"}}};
+        const proxy::Values user = proxy::userValues(shape, before);
+        proxy::Values now = before;
+        for (const auto &[key, value] : shape.ours)
+            now[key] = value; // our connection
+        QVERIFY(proxy::isOurs(shape, now));
+        for (const auto &[key, value] : meanwhile)
+            now[key] = value;
+        for (const auto &[key, value] : proxy::restoreChanges(shape, now, user))
+            now[key] = value;
+        QCOMPARE(now, after);
+        QVERIFY(!proxy::isOurs(shape, now));
+    }
+
+    void aProcessIsNamedByIdAndStartTime()
+    {
+        QProcess child;
+        child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(child.waitForStarted());
+        const long long pid = child.processId();
+        const auto started = processStartTime(pid);
+        QVERIFY(started.has_value());
+        QVERIFY(sameProcess(pid, *started));
+        QVERIFY(!sameProcess(pid, *started + 1)); // another process under a reused id
+        child.kill();
+        child.waitForFinished();
+        QVERIFY(!sameProcess(pid, *started));
+        QVERIFY(!processStartTime(-1).has_value());
+    }
+
     void linuxHasNoWindowsDeviceInformation()
     {
         QVERIFY(!machineId().has_value());
@@ -52,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestPlatform)
+QTEST_GUILESS_MAIN(TestPlatform)
 #include "tst_platform.moc"

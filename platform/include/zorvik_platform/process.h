@@ -23,5 +23,11 @@ bool processRunning(long long pid);
 bool terminateProcess(long long pid);
 // The executable a running process was started from, when it can be read.
 std::optional<std::string> processExecutable(long long pid);
+// When a running process was started, in the system's own units (clock
+// ticks since boot on Linux, a FILETIME on Windows). A process id and its
+// start time name one process: a later process that reuses the id differs.
+std::optional<unsigned long long> processStartTime(long long pid);
+// Whether pid still names the process that was recorded with this start time.
+bool sameProcess(long long pid, unsigned long long startTime);
 
 } // namespace zorvik::platform

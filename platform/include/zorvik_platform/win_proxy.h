@@ -4,6 +4,8 @@
 // thread.
 #pragma once
 
+#include "zorvik_platform/proxy_values.h"
+
 #include <string>
 
 namespace zorvik::platform::winproxy {
@@ -26,5 +28,19 @@ void recover();
 bool switchOff();
 // Whether "reg query" output shows our setting switched on.
 bool isOurLeftover(const std::string &queryOutput);
+
+// ProxyEnable (as decimal text), ProxyServer and ProxyOverride as they are now.
+proxy::Values read();
+// Writes (or, for nothing, deletes) each value through reg.exe. True when
+// every call succeeded.
+bool write(const proxy::Values &changes);
+// The three values and what ours are.
+const proxy::Shape &shape();
+// Puts the user's values back where ours still stand, then tells WinINet.
+// True when our setting is no longer in force afterwards.
+bool restore(const proxy::Values &user);
+// System32's reg.exe: the program runs elevated, so the tool is never looked
+// up in the application's or the current folder.
+std::wstring regExecutable();
 
 } // namespace zorvik::platform::winproxy

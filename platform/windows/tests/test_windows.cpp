@@ -359,6 +359,93 @@ TEST_CASE("system proxy: useHttp needs the core's port, then writes the three va
     CHECK(proxyValue(L"ProxyServer") == std::wstring(L"127.0.0.1:10808"));
 }
 
+namespace {
+void deleteProxyValue(const wchar_t *name)
+{
+    run(std::wstring(L"reg.exe delete \"") + kInternet + L"\" /v " + name + L" /f");
+}
+} // namespace
+
+TEST_CASE("system proxy: reg is run from the system folder, never looked up")
+{
+    const std::wstring reg = winproxy::regExecutable();
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    CHECK(reg == std::wstring(system) + L"\\reg.exe");
+    CHECK(GetFileAttributesW(reg.c_str()) != INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_CASE("system proxy: the user's own proxy comes back after our connection")
+{
+    setProxy(1, std::wstring(L"proxy.corp.example:3128"));
+    REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyOverride /t REG_SZ /d \"*.corp;<local>\" /f") == 0);
+    const proxy::Values user = proxy::userValues(winproxy::shape(), winproxy::read());
+    CHECK(user.at("ProxyEnable") == std::optional<std::string>("1"));
+    CHECK(user.at("ProxyServer") == std::optional<std::string>("proxy.corp.example:3128"));
+
+    Listener core(10808);
+    REQUIRE(core.s != INVALID_SOCKET);
+    REQUIRE(winproxy::useHttp());
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"127.0.0.1:10808"));
+    CHECK(winproxy::restore(user));
+    CHECK(proxyEnable() == 1u);
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"proxy.corp.example:3128"));
+    CHECK(proxyValue(L"ProxyOverride") == std::wstring(L"*.corp;<local>"));
+}
+
+TEST_CASE("system proxy: values the user had not set are removed again, a value changed meanwhile stays")
+{
+    deleteProxyValue(L"ProxyServer");
+    deleteProxyValue(L"ProxyOverride");
+    setProxy(0, std::nullopt);
+    const proxy::Values user = proxy::userValues(winproxy::shape(), winproxy::read());
+    CHECK(!user.at("ProxyServer").has_value());
+
+    Listener core(10808);
+    REQUIRE(core.s != INVALID_SOCKET);
+    REQUIRE(winproxy::useHttp());
+    // While connected the user sets a bypass list of their own.
+    REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyOverride /t REG_SZ /d \"mine\" /f") == 0);
+    CHECK(winproxy::restore(user));
+    CHECK(proxyEnable() == 0u);
+    CHECK(!proxyValue(L"ProxyServer").has_value());
+    CHECK(proxyValue(L"ProxyOverride") == std::wstring(L"mine"));
+}
+
+TEST_CASE("system proxy: a server the user chose while connected keeps the proxy on")
+{
+    setProxy(0, std::wstring(L"old:1"));
+    const proxy::Values user = proxy::userValues(winproxy::shape(), winproxy::read());
+    Listener core(10808);
+    REQUIRE(core.s != INVALID_SOCKET);
+    REQUIRE(winproxy::useHttp());
+    setProxy(std::nullopt, std::wstring(L"theirs:8080"));
+    CHECK(winproxy::restore(user));
+    CHECK(proxyEnable() == 1u);
+    CHECK(proxyValue(L"ProxyServer") == std::wstring(L"theirs:8080"));
+    CHECK(proxyValue(L"ProxyOverride") == std::wstring(L"mine"));
+}
+
+TEST_CASE("child process: a process is named by its id and start time")
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    const std::string log = toUtf8(std::wstring(dir) + L"zorvik_identity.log");
+    const auto sleeper = spawnWithInput(toUtf8(self), {"--sleep"}, "", "", log);
+    REQUIRE(sleeper.has_value());
+    const auto started = processStartTime(*sleeper);
+    REQUIRE(started.has_value());
+    CHECK(sameProcess(*sleeper, *started));
+    CHECK(!sameProcess(*sleeper, *started + 1));
+    CHECK(terminateProcess(*sleeper));
+    for (int i = 0; i < 200 && processRunning(*sleeper); ++i)
+        Sleep(25);
+    CHECK(!sameProcess(*sleeper, *started));
+    DeleteFileW(toWide(log).c_str());
+}
+
 TEST_CASE("child process: input through a pipe, output to a log file, ended by id")
 {
     wchar_t self[MAX_PATH];
