@@ -1,11 +1,13 @@
 // The system proxy on Linux: GNOME's proxy settings through a real
 // gsettings and dconf on the test session's bus.
+#include "app_state/settings_store.h"
 #include "vpn/tunnel_settings.h"
 #include "win_proxy/win_proxy.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zorvik;
@@ -83,6 +85,87 @@ private Q_SLOTS:
         QCOMPARE(get(kProxy, "mode"), QStringLiteral("'manual'"));
         QVERIFY(!QCoro::waitFor(WinProxy::switchOff()));
         QCOMPARE(get(kHttp, "host"), QStringLiteral("'proxy.corp.example'"));
+    }
+
+    void localProxyOfTheUserOnAnotherPortIsNotOurs()
+    {
+        set(kHttp, "host", "'127.0.0.1'");
+        set(kHttp, "port", "3128");
+        set(kProxy, "mode", "'manual'");
+        QCoro::waitFor(WinProxy::recover());
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'manual'"));
+    }
+
+    // The user's own setting around one connection, and around a crash.
+    void theUsersProxyComesBack_data()
+    {
+        QTest::addColumn<bool>("crash");
+        QTest::newRow("disconnect") << false;
+        QTest::newRow("crash, then the next start") << true;
+    }
+    void theUsersProxyComesBack()
+    {
+        QFETCH(bool, crash);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("settings.ini"));
+        set(kHttp, "host", "'proxy.corp.example'");
+        set(kHttp, "port", "3128");
+        set(kHttps, "host", "'secure.corp.example'");
+        set(kProxy, "ignore-hosts", "['*.corp.example']");
+        set(kProxy, "mode", "'manual'");
+        QTcpServer core;
+        QVERIFY(core.listen(QHostAddress::LocalHost, kHttpPort));
+        {
+            auto store = SettingsStore::openFile(file);
+            QVERIFY(QCoro::waitFor(WinProxy::useHttp(store.get())));
+            QVERIFY(QCoro::waitFor(WinProxy::inForce()));
+            QCOMPARE(get(kHttp, "host"), QStringLiteral("'127.0.0.1'"));
+            if (!crash)
+                QVERIFY(QCoro::waitFor(WinProxy::switchOff(store.get())));
+        } // a crash: the store as it was on disk
+        auto next = SettingsStore::openFile(file);
+        if (crash) {
+            QVERIFY(next->contains(QStringLiteral("proxy_backup")));
+            QCoro::waitFor(WinProxy::recover(next.get()));
+        }
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'manual'"));
+        QCOMPARE(get(kHttp, "host"), QStringLiteral("'proxy.corp.example'"));
+        QCOMPARE(get(kHttp, "port"), QStringLiteral("3128"));
+        QCOMPARE(get(kHttps, "host"), QStringLiteral("'secure.corp.example'"));
+        QCOMPARE(get(kProxy, "ignore-hosts"), QStringLiteral("['*.corp.example']"));
+        QVERIFY(!QCoro::waitFor(WinProxy::inForce()));
+        QVERIFY(!next->contains(QStringLiteral("proxy_backup")));
+        set(kProxy, "mode", "'none'");
+    }
+
+    void aValueTheUserChangedWhileConnectedStays()
+    {
+        QTemporaryDir dir;
+        auto store = SettingsStore::openFile(dir.filePath(QStringLiteral("settings.ini")));
+        set(kProxy, "mode", "'none'");
+        set(kProxy, "ignore-hosts", "['localhost']");
+        QTcpServer core;
+        QVERIFY(core.listen(QHostAddress::LocalHost, kHttpPort));
+        QVERIFY(QCoro::waitFor(WinProxy::useHttp(store.get())));
+        set(kProxy, "ignore-hosts", "['mine.example']");
+        QVERIFY(QCoro::waitFor(WinProxy::switchOff(store.get())));
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
+        QCOMPARE(get(kProxy, "ignore-hosts"), QStringLiteral("['mine.example']"));
+    }
+
+    void aSwitchOffAskedDuringTheWriteUndoesIt()
+    {
+        QTemporaryDir dir;
+        auto store = SettingsStore::openFile(dir.filePath(QStringLiteral("settings.ini")));
+        set(kProxy, "mode", "'none'");
+        QTcpServer core;
+        QVERIFY(core.listen(QHostAddress::LocalHost, kHttpPort));
+        auto writing = WinProxy::useHttp(store.get());
+        auto off = WinProxy::switchOff(store.get()); // pressed while the setting is written
+        QCoro::waitFor(std::move(writing));
+        QCoro::waitFor(std::move(off));
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
+        QVERIFY(!QCoro::waitFor(WinProxy::inForce()));
     }
 
     void recoverSwitchesOffOurLeftover()
