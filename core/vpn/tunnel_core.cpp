@@ -1,5 +1,6 @@
 #include "vpn/tunnel_core.h"
 
+#include "common/fa.h"
 #include "vpn/ping_test.h"
 #include "zorvik_platform/process.h"
 
@@ -118,6 +119,21 @@ QList<std::pair<QByteArray, qint64>> parseStats(const QByteArray &message)
 }
 
 } // namespace
+
+PortBusyError::PortBusyError(quint16 busy)
+    : TunnelCoreError(QStringLiteral("درگاه %1 این رایانه در دست برنامه‌ی دیگری است. اگر VPN یا پروکسی دیگری باز است، "
+                                     "آن را ببندید و دوباره وصل شوید.")
+                          .arg(fa(qint64(busy)))
+                          .toStdString())
+    , port(busy)
+{
+}
+
+bool TunnelCore::portFree(quint16 port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+}
 
 TunnelCore::TunnelCore(StatusCallback onStatus, QObject *parent)
     : QObject(parent)
@@ -252,19 +268,39 @@ QCoro::Task<void> TunnelCore::initialise()
         co_return;
     const std::optional<Json> record = json::parse(file.readAll());
     file.close();
-    const qint64 pid = record ? json::cut(*record, "pid", 0) : 0;
-    const QString executable = record ? json::textOr(*record, "executable", QString()) : QString();
-    const quint16 socks = record ? quint16(json::cut(*record, "socks_port", 0)) : 0;
-    bool alive = pid > 0 && platform::processRunning(pid)
-                 && QString::fromStdString(platform::processExecutable(pid).value_or("")) == executable;
-    if (alive)
-        alive = co_await socksAnswers(socks);
-    if (!alive) {
+    if (!record || !record->is_object()) {
+        qDebug("tunnel core: an unreadable record of an earlier run was removed");
         removeRecord();
         co_return;
     }
-    // A core of an earlier run: report it, so that it can be taken over.
+    const qint64 pid = json::cut(*record, "pid", 0);
+    const QString executable = json::textOr(*record, "executable", QString());
+    const quint16 socks = quint16(json::cut(*record, "socks_port", 0));
+    const Json *started = json::member(*record, "start_time");
+    // The recorded process, and no other that took over its id since.
+    bool ours = pid > 0 && started && started->is_number_unsigned()
+                && platform::sameProcess(pid, started->get<unsigned long long>());
+    if (ours && !executable.isEmpty())
+        ours = QString::fromStdString(platform::processExecutable(pid).value_or("")) == executable;
+    if (!ours) {
+        removeRecord();
+        co_return;
+    }
+    const bool ready = json::isTrue(*record, "ready") && co_await socksAnswers(socks);
+    if (!ready) {
+        // Started by an earlier run that never saw it ready, or no longer
+        // answering: nobody would ever stop it.
+        qDebug("tunnel core: stopping a core left by an earlier run (pid %lld)", pid);
+        platform::terminateProcess(pid);
+        for (int i = 0; i < 250 && platform::processRunning(pid); ++i)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        removeRecord();
+        co_return;
+    }
+    // A core of an earlier run that is up: report it, so that it can be
+    // taken over.
     pid_ = pid;
+    startTime_ = started->get<unsigned long long>();
     executable_ = executable;
     socksPort_ = socks;
     apiPort_ = quint16(json::cut(*record, "api_port", 0));
@@ -276,6 +312,16 @@ QCoro::Task<void> TunnelCore::initialise()
     statsTimer_.start(statsInterval_);
 }
 
+QList<quint16> TunnelCore::localPorts(const Json &configuration) const
+{
+    QList<quint16> ports;
+    if (const Json *inbounds = json::member(configuration, "inbounds"); inbounds && inbounds->is_array())
+        for (const Json &inbound : *inbounds)
+            if (const qint64 port = json::cut(inbound, "port", 0); port > 0 && port < 65536)
+                ports.append(quint16(port));
+    return ports;
+}
+
 QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QString remark, QString buttonLabel)
 {
     Q_UNUSED(proxyOnly);   // proxy-only is the only mode offered
@@ -283,12 +329,13 @@ QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QStri
     Q_UNUSED(buttonLabel);
     const std::optional<Json> parsed = json::parse(configuration.toUtf8());
     if (!parsed || !usable(*parsed))
-        throw TunnelCoreError("not a usable configuration");
+        throw TunnelCoreError("پیکربندی اتصال معتبر نیست.");
 
     co_await stop();
+    busyPort_.reset();
     const std::optional<QString> xray = PingTest::xrayPath();
     if (!xray)
-        throw TunnelCoreError("the core executable is missing");
+        throw TunnelCoreError("برنامه‌ی هسته‌ی اتصال پیدا نشد؛ برنامه را دوباره نصب کنید.");
     if (xray_ != *xray || service_.isEmpty()) {
         xray_ = *xray;
         service_ = co_await serviceName(xray_);
@@ -302,17 +349,30 @@ QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QStri
     apiPort_ = freePort();
     const std::string text = prepare(*parsed, apiPort_).dump();
 
+    // Both local ports must be free: a core that cannot bind them exits,
+    // and another program's proxy on them must never pass for ours.
+    ports_ = localPorts(*parsed);
+    for (const quint16 port : ports_)
+        if (!portFree(port)) {
+            busyPort_ = port;
+            throw PortBusyError(port);
+        }
+
     QDir().mkpath(dataDir_);
     const auto pid = platform::spawnWithInput(xray_.toStdString(), {"run", "-config", "stdin:"},
                                               QFileInfo(xray_).absolutePath().toStdString(), text,
                                               logFile().toStdString());
     if (!pid)
-        throw TunnelCoreError("the core could not be started");
+        throw TunnelCoreError("هسته‌ی اتصال اجرا نشد؛ دسترسی برنامه به پوشه‌ی داده‌هایش را بررسی کنید.");
     pid_ = *pid;
+    startTime_ = platform::processStartTime(*pid);
     executable_.clear();
     connected_ = false;
     lastUp_ = lastDown_ = 0;
     startedAt_ = QDateTime::currentDateTimeUtc();
+    // Recorded at once: a client killed before the core is ready leaves a
+    // record that the next start uses to stop it.
+    writeRecord(false);
     emitStatus(QStringLiteral("CONNECTING"));
     waitUntilConnected(*pid); // runs on; start itself is done
 }
@@ -326,6 +386,10 @@ QCoro::Task<void> TunnelCore::waitUntilConnected(qint64 pid)
         int code = 0;
         if (platform::processEnded(pid, &code)) {
             reportErrors();
+            // Taken meanwhile by another program: say which port.
+            for (const quint16 port : ports_)
+                if (!busyPort_ && !portFree(port))
+                    busyPort_ = port;
             ended();
             co_return;
         }
@@ -334,12 +398,13 @@ QCoro::Task<void> TunnelCore::waitUntilConnected(qint64 pid)
             answers = co_await socksAnswers(socksPort_);
         if (!self || pid_ != pid)
             co_return;
-        if (answers)
+        // Only our own core counts: an answer while it is gone is not its.
+        if (answers && platform::processRunning(pid))
             break;
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     }
     executable_ = QString::fromStdString(platform::processExecutable(pid).value_or(""));
-    writeRecord();
+    writeRecord(true);
     connected_ = true;
     startedAt_ = QDateTime::currentDateTimeUtc();
     lastTick_ = startedAt_;
@@ -448,6 +513,7 @@ void TunnelCore::ended()
 {
     statsTimer_.stop();
     pid_.reset();
+    startTime_.reset();
     connected_ = false;
     removeRecord();
     emitStatus(QStringLiteral("DISCONNECTED"));
@@ -469,10 +535,12 @@ void TunnelCore::reportErrors() const
     }
 }
 
-void TunnelCore::writeRecord()
+void TunnelCore::writeRecord(bool ready)
 {
     Json record = Json::object();
     record["pid"] = *pid_;
+    record["start_time"] = startTime_ ? Json(*startTime_) : Json();
+    record["ready"] = ready;
     record["executable"] = ss(executable_);
     record["socks_port"] = socksPort_;
     record["api_port"] = apiPort_;

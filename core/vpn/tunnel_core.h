@@ -27,9 +27,17 @@ struct CoreStatus {
     QString state = QStringLiteral("DISCONNECTED");
 };
 
+// A failure of the core's start; what() is a Persian text for the user.
 class TunnelCoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// One of the core's local ports is held by another program.
+class PortBusyError : public TunnelCoreError {
+public:
+    explicit PortBusyError(quint16 port);
+    quint16 port;
 };
 
 // Runs the Xray core as a child process that may outlive the client: the
@@ -44,6 +52,9 @@ public:
     explicit TunnelCore(StatusCallback onStatus, QObject *parent = nullptr);
     ~TunnelCore() override; // leaves a running core running
 
+    // Takes over a core of an earlier run that is up; stops one that never
+    // got ready or no longer answers (only when the recorded process is
+    // still the one that was started, never a reused process id).
     QCoro::Task<void> initialise();
     // A device-wide tunnel is not offered: proxy-only mode.
     QCoro::Task<bool> requestPermission() { co_return false; }
@@ -61,6 +72,11 @@ public:
     static Json prepare(const Json &configuration, quint16 apiPort);
 
     std::optional<qint64> pid() const { return pid_; }
+    // The local port that kept the last core from running, when one did.
+    std::optional<quint16> busyPort() const { return busyPort_; }
+    // Whether a local port can be listened on now.
+    static bool portFree(quint16 port);
+    QString dataDir() const { return dataDir_; }
     QString logFile() const;
     QString recordFile() const;
     // Where the record and log live (the user's data folder by default).
@@ -73,7 +89,8 @@ private:
     QCoro::Task<void> tick();
     QCoro::Task<std::optional<std::pair<qint64, qint64>>> queryStats();
     QCoro::Task<QString> serviceName(QString xray);
-    void writeRecord();
+    void writeRecord(bool ready);
+    QList<quint16> localPorts(const Json &configuration) const;
     void removeRecord();
     void ended();
     void reportErrors() const;
@@ -82,6 +99,9 @@ private:
     QString dataDir_;
     std::chrono::milliseconds statsInterval_{1000};
     std::optional<qint64> pid_;
+    std::optional<unsigned long long> startTime_;
+    std::optional<quint16> busyPort_;
+    QList<quint16> ports_;
     QString executable_;
     QString xray_;
     quint16 socksPort_ = 0;

@@ -4,6 +4,7 @@
 #include "support/devserver_fixture.h"
 #include "support/ports.h"
 #include "support/state_fixture.h"
+#include "common/fa.h"
 #include "vpn/config_builder.h"
 #include "vpn/probes.h"
 #include "vpn/tunnel_core.h"
@@ -11,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QNetworkProxy>
+#include <QProcess>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -190,20 +192,116 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(third.recordFile()));
     }
 
-    void aCoreThatFailsReportsDisconnected()
+    void aBusyPortIsRefusedBeforeTheCoreStarts()
     {
-        // Its SOCKS port is taken: the core exits with an error.
+        // Another program listens on the SOCKS port: no core is started,
+        // and the error names the port.
         QTcpServer taken;
         QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
         QList<CoreStatus> events;
         TunnelCore core([&](const CoreStatus &s) { events << s; });
         core.setDataDir(data_.path());
         QCoro::waitFor(core.initialise());
-        QCoro::waitFor(core.start(config(taken.serverPort()), true, "r", "b"));
-        QTRY_VERIFY_WITH_TIMEOUT(events.last().state == QLatin1String("DISCONNECTED"), 10000);
+        std::optional<quint16> refused;
+        QString message;
+        QCoro::waitFor([&]() -> QCoro::Task<int> {
+            try {
+                co_await core.start(config(taken.serverPort()), true, "r", "b");
+            } catch (const PortBusyError &e) {
+                refused = e.port;
+                message = QString::fromStdString(e.what());
+            }
+            co_return 0;
+        }());
+        QCOMPARE(refused, taken.serverPort());
+        QVERIFY(message.contains(fa(qint64(taken.serverPort()))));
         QVERIFY(!core.pid());
+        QVERIFY(!QFileInfo::exists(core.recordFile()));
         for (const CoreStatus &s : events)
             QVERIFY(s.state != QLatin1String("CONNECTED"));
+    }
+
+    void aCoreThatExitsReportsDisconnected()
+    {
+        // A configuration the core refuses: it exits on its own.
+        QList<CoreStatus> events;
+        TunnelCore core([&](const CoreStatus &s) { events << s; });
+        core.setDataDir(data_.path());
+        QCoro::waitFor(core.initialise());
+        const QString broken = QStringLiteral(
+            R"({"inbounds":[{"listen":"127.0.0.1","port":%1,"protocol":"socks","settings":{"udp":true}}],)"
+            R"("outbounds":[{"protocol":"no-such-protocol"}]})").arg(freePort());
+        QCoro::waitFor(core.start(broken, true, "r", "b"));
+        QTRY_VERIFY_WITH_TIMEOUT(events.last().state == QLatin1String("DISCONNECTED"), 10000);
+        QVERIFY(!core.pid());
+        QVERIFY(!core.busyPort());
+        QVERIFY(!QFileInfo::exists(core.recordFile()));
+        for (const CoreStatus &s : events)
+            QVERIFY(s.state != QLatin1String("CONNECTED"));
+    }
+
+    void aCoreThatNeverGotReadyIsStoppedByTheNextRun()
+    {
+        const quint16 socks = freePort();
+        qint64 pid = 0;
+        {
+            TunnelCore first({});
+            first.setDataDir(data_.path());
+            QCoro::waitFor(first.initialise());
+            QCoro::waitFor(first.start(config(socks), true, "r", "b"));
+            pid = *first.pid();
+            // Killed before the core answered: its record says so.
+            QFile record(first.recordFile());
+            QVERIFY(record.open(QIODevice::ReadOnly));
+            const Json saved = Json::parse(record.readAll().toStdString());
+            QCOMPARE(saved["ready"], false);
+            QCOMPARE(saved["pid"], pid);
+            QVERIFY(saved["start_time"].is_number_unsigned());
+            QCOMPARE(QFileInfo(first.recordFile()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                     QFileDevice::Permissions());
+        }
+        QVERIFY(platform::processRunning(pid));
+        QList<CoreStatus> events;
+        TunnelCore next([&](const CoreStatus &s) { events << s; });
+        next.setDataDir(data_.path());
+        QCoro::waitFor(next.initialise());
+        QVERIFY(events.isEmpty()); // nothing to take over
+        QTRY_VERIFY(!platform::processRunning(pid));
+        QVERIFY(!QFileInfo::exists(next.recordFile()));
+        QVERIFY(TunnelCore::portFree(socks));
+    }
+
+    void aReusedProcessIdIsNeverStopped()
+    {
+        // The recorded id now belongs to another program.
+        QProcess other;
+        other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        const auto started = platform::processStartTime(other.processId());
+        QVERIFY(started);
+        QList<CoreStatus> events;
+        TunnelCore core([&](const CoreStatus &s) { events << s; });
+        core.setDataDir(data_.path());
+        for (const bool ready : {false, true}) {
+            QFile record(core.recordFile());
+            QVERIFY(record.open(QIODevice::WriteOnly));
+            Json saved{{"pid", other.processId()}, {"start_time", *started + 1}, {"ready", ready}, {"socks_port", 1}};
+            record.write(QByteArray::fromStdString(saved.dump()));
+            record.close();
+            QCoro::waitFor(core.initialise());
+            QCOMPARE(other.state(), QProcess::Running);
+            QVERIFY(!QFileInfo::exists(core.recordFile()));
+        }
+        // An unreadable record is dropped too.
+        QFile garbage(core.recordFile());
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("{not json");
+        garbage.close();
+        QCoro::waitFor(core.initialise());
+        QVERIFY(!QFileInfo::exists(core.recordFile()));
+        QVERIFY(events.isEmpty());
+        other.kill();
+        other.waitForFinished();
     }
 };
 
