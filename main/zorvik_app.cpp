@@ -124,8 +124,12 @@ QCoro::Task<void> ZorvikApp::boot()
     QElapsedTimer clock;
     clock.start();
     QPointer<ZorvikApp> self(this);
-    co_await WinProxy::recover();
     co_await state_->init();
+    if (!self)
+        co_return;
+    // Before the controller starts: the user's own proxy settings, kept in
+    // the settings store, come back if an earlier run left ours in force.
+    co_await WinProxy::recover(&state_->settings());
     if (!self)
         co_return;
     // The splash shows the version: it is known from here on.
@@ -160,6 +164,8 @@ void ZorvikApp::watchWindow(QWindow *window)
 
 QCoro::Task<void> ZorvikApp::prepareExit()
 {
+    if (vpn_)
+        vpn_->stopPingTest();
     if (vpn_ && vpn_->state() != VpnController::VpnState::Disconnected)
         co_await vpn_->disconnect();
     exitAllowed_ = true;
@@ -170,6 +176,8 @@ bool ZorvikApp::eventFilter(QObject *watched, QEvent *event)
     if (watched == window_ && event->type() == QEvent::Close && !exitAllowed_) {
         const bool idle = !vpn_ || vpn_->state() == VpnController::VpnState::Disconnected;
         if (idle) {
+            if (vpn_)
+                vpn_->stopPingTest();
             exitAllowed_ = true;
             return false;
         }

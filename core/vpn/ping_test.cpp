@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -36,7 +38,57 @@ bool processAlive(qint64 pid)
 PingTest::PingTest(QObject *parent)
     : QObject(parent)
     , checkHosts(TunnelSettings::current().checkHosts)
+    , dataDir_(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
 {
+}
+
+QString PingTest::recordFile() const
+{
+    return QDir(dataDir_).filePath(QStringLiteral("ping.json"));
+}
+
+void PingTest::writeRecord(qint64 pid, const QString &file)
+{
+    QDir().mkpath(dataDir_);
+    Json record = Json::object();
+    record["pid"] = pid;
+    const auto started = platform::processStartTime(pid);
+    record["start_time"] = started ? Json(*started) : Json();
+    record["config"] = ss(QFileInfo(file).fileName());
+    QFile out(recordFile());
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        out.write(json::dump(record));
+}
+
+void PingTest::removeRecord()
+{
+    QFile::remove(recordFile());
+}
+
+void PingTest::recoverLeftover()
+{
+    if (pid_)
+        return; // the record is this run's own
+    QFile in(recordFile());
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<Json> record = json::parse(in.readAll());
+    in.close();
+    removeRecord();
+    if (!record || !record->is_object())
+        return;
+    const qint64 pid = json::cut(*record, "pid", 0);
+    const Json *started = json::member(*record, "start_time");
+    if (pid > 0 && started && started->is_number_unsigned()
+        && platform::sameProcess(pid, started->get<unsigned long long>())) {
+        qDebug("latency test: stopping a core left by an earlier run (pid %lld)", pid);
+        killProcess(pid);
+    }
+    // Only a file of ours, by its name, in the temporary folder.
+    const QString name = json::textOr(*record, "config", QString());
+    static const QRegularExpression pattern(QStringLiteral("^zv-ping-[0-9a-f-]{36}\\.json$"));
+    if (pattern.match(name).hasMatch())
+        QFile::remove(QDir(QDir::tempPath()).filePath(name));
 }
 
 PingTest::~PingTest()
@@ -120,6 +172,7 @@ void PingTest::stopPingTest()
     const qint64 pid = *pid_;
     pid_.reset();
     killProcess(pid);
+    removeRecord();
 }
 
 QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, std::function<bool()> canRun)
@@ -171,6 +224,7 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
         co_return false;
     }
     pid_ = pid;
+    writeRecord(pid, file);
     const qint64 testId = pid;
     auto current = [this, testId] { return pid_ == testId; };
 

@@ -48,9 +48,20 @@ public:
     // Where the configuration file went (kept for tests; empty when none).
     QString lastConfigFile() const { return lastFile_; }
 
+    // A running test is recorded in this folder (the client's data folder),
+    // so that a run killed during a test does not leave its core and
+    // configuration behind: the next start calls recoverLeftover.
+    void setDataDir(QString dir) { dataDir_ = std::move(dir); }
+    QString recordFile() const;
+    void recoverLeftover();
+
 private:
+    void writeRecord(qint64 pid, const QString &file);
+    void removeRecord();
+
     std::optional<qint64> pid_;
     QString lastFile_;
+    QString dataDir_;
 };
 
 // Ends a process by id (SIGKILL / TerminateProcess); false when it was not

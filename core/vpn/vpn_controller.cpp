@@ -24,16 +24,23 @@ const QString kAllFailed = QStringLiteral("هیچکدام از سرورها از
 const QString kStopLabel = QStringLiteral("قطع اتصال");
 } // namespace
 
-// Completed by the first CONNECTED status event after a start.
+const QString VpnController::kTunnelLost =
+    QStringLiteral("اتصال تونل بی‌خبر قطع شد و اینترنت شما به حالت عادی برگشت. دوباره وصل شوید.");
+
+// Completed by the first CONNECTED status event after a start, or failed
+// when that core ends before it was up.
 struct VpnController::StartWait : QObject {
     Q_OBJECT
 public:
     bool done = false;
-    void complete()
+    bool failed = false;
+    bool armed = false; // the core of this start is running
+    void complete(bool ok = true)
     {
         if (done)
             return;
         done = true;
+        failed = !ok;
         Q_EMIT completed();
     }
 Q_SIGNALS:
@@ -124,6 +131,10 @@ QCoro::Task<void> VpnController::init()
 {
     if (initialised_)
         co_return;
+    // A latency test of a run that was killed leaves its core and its
+    // configuration (the servers' credentials) behind.
+    pingTest_.setDataDir(core().dataDir());
+    pingTest_.recoverLeftover();
     try {
         co_await core().initialise();
         initialised_ = true;
@@ -154,6 +165,31 @@ void VpnController::takeSession(const Json &answer)
         heartbeatInterval_ = 60;
 }
 
+std::optional<QString> VpnController::busyPortMessage() const
+{
+    for (const quint16 port : {kSocksPort, kHttpPort}) {
+        if (port == kHttpPort && fullTunnel_)
+            continue;
+        if (!TunnelCore::portFree(port))
+            return QString::fromStdString(PortBusyError(port).what());
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> VpnController::releaseLate(const Json &answer)
+{
+    const Json *sid = json::member(answer, "session_id");
+    if (!sid || sid->is_null())
+        co_return;
+    Json body = Json::object();
+    body["session_id"] = ss(json::textForm(sid));
+    body["bytes"] = 0;
+    try {
+        co_await app_.api().post(QStringLiteral("/v1/disconnect"), body);
+    } catch (const ApiException &) {
+    }
+}
+
 QCoro::Task<void> VpnController::connect(bool takeover)
 {
     stopPingTest();
@@ -162,12 +198,20 @@ QCoro::Task<void> VpnController::connect(bool takeover)
     stopMessage_.reset();
     errorBody_ = Json::object();
     bytes_ = 0;
+    const quint64 attempt = ++epoch_;
     set(VpnState::Connecting);
     QPointer<VpnController> self(this);
+    auto current = [&] { return self && epoch_ == attempt; };
     bool failed = false;
     std::optional<ApiException> apiError;
     try {
         co_await init();
+        if (!current())
+            co_return;
+        // Another program on the core's ports: say so now rather than
+        // after every candidate has failed.
+        if (const auto busy = busyPortMessage())
+            throw ApiException(0, QStringLiteral("port_busy"), *busy);
         Json body = Json::object();
         body["server_id"] = ss(app_.serverId());
         if (takeover)
@@ -175,6 +219,12 @@ QCoro::Task<void> VpnController::connect(bool takeover)
         const Json answer = co_await app_.api().post(QStringLiteral("/v1/connect"), body);
         if (!self)
             co_return;
+        if (!current()) {
+            // Given up while the backend answered: its session is released,
+            // never beaten.
+            co_await releaseLate(answer);
+            co_return;
+        }
         takeSession(answer);
         const Json *servers = json::member(answer, "servers");
         if (!servers || !servers->is_array() || servers->empty())
@@ -182,24 +232,28 @@ QCoro::Task<void> VpnController::connect(bool takeover)
         const Json *restrict = json::member(answer, "restrict");
         restrict_ = restrict ? restrictOf(*restrict) : std::nullopt;
         co_await Throttle::stop();
+        if (!current())
+            co_return;
         startHeartbeat();
         const Json candidates = *servers;
-        const std::optional<int> result = co_await tryServers(candidates, candidates.size() > 1);
-        if (!self || !result)
+        const std::optional<int> result = co_await tryServers(candidates, candidates.size() > 1, attempt);
+        if (!result || !current())
             co_return; // cancelled: the state belongs to whoever changed it
         tryingName_.reset();
         if (*result < 0)
             throw ApiException(0, QStringLiteral("no_working"), candidates.size() == 1 ? kOnlyFailed : kAllFailed);
-        co_await onConnected(*result);
+        co_await onConnected(*result, attempt);
         co_return;
     } catch (const ApiException &e) {
         apiError = e;
+    } catch (const PortBusyError &e) {
+        apiError = ApiException(0, QStringLiteral("port_busy"), QString::fromStdString(e.what()));
     } catch (const std::exception &e) {
         failed = true;
         error_ = QStringLiteral("اتصال برقرار نشد: %1").arg(QString::fromUtf8(e.what()));
     }
-    if (!self)
-        co_return;
+    if (!current())
+        co_return; // a failure of an attempt that was given up tells nothing
     tryingName_.reset();
     if (apiError) {
         errorCode_ = apiError->code;
@@ -272,19 +326,20 @@ QCoro::Task<Json> VpnController::rank(Json candidates)
     co_return ranked;
 }
 
-QCoro::Task<std::optional<int>> VpnController::tryServers(Json candidates, bool ranking)
+QCoro::Task<std::optional<int>> VpnController::tryServers(Json candidates, bool ranking, quint64 attempt)
 {
     QPointer<VpnController> self(this);
+    auto current = [&] { return self && epoch_ == attempt && state_ == VpnState::Connecting; };
     if (ranking) {
         const Json ranked = co_await rank(candidates);
-        if (!self)
+        if (!current())
             co_return std::nullopt;
         candidates = Json::array();
         for (size_t i = 0; i < ranked.size() && i < 6; ++i)
             candidates.push_back(ranked[i]);
     }
     for (const Json &candidate : candidates) {
-        if (state_ != VpnState::Connecting)
+        if (!current())
             co_return std::nullopt;
         serverName_ = json::textForm(json::member(candidate, "name"));
         serverCountry_ = json::textForm(json::member(candidate, "country"));
@@ -294,8 +349,10 @@ QCoro::Task<std::optional<int>> VpnController::tryServers(Json candidates, bool 
         notify();
         bytes_ = 0;
         co_await start(candidate);
+        if (!current())
+            co_return std::nullopt;
         const int ms = co_await testTunnel();
-        if (!self || state_ != VpnState::Connecting)
+        if (!current())
             co_return std::nullopt;
         if (ms > 0)
             co_return ms;
@@ -309,9 +366,13 @@ QCoro::Task<void> VpnController::start(const Json &candidate)
     startWait_ = std::make_shared<StartWait>();
     const Json *outbound = json::member(candidate, "outbound");
     const QByteArray config = buildConfig(outbound ? *outbound : Json::object());
+    const std::shared_ptr<StartWait> wait = startWait_;
     co_await core().start(QString::fromUtf8(config), !fullTunnel_,
                           QStringLiteral("Zorvik - %1").arg(json::textForm(json::member(candidate, "name"))),
                           kStopLabel);
+    wait->armed = true;
+    if (!core().pid())
+        wait->complete(false); // ended before the start returned
 }
 
 QCoro::Task<int> VpnController::testTunnel()
@@ -322,6 +383,13 @@ QCoro::Task<int> VpnController::testTunnel()
         const auto limit = fullTunnel_ ? timings_.startWaitFull : timings_.startWaitProxy;
         const auto fired = co_await qCoro(wait.get(), &StartWait::completed, limit);
         up = fired.has_value() || wait->done;
+    }
+    if (wait && wait->failed) {
+        // The core ended before it was up: another program took one of its
+        // ports, or this candidate's configuration does not run.
+        if (const auto port = core().busyPort())
+            throw PortBusyError(*port);
+        co_return -1;
     }
     if (!up && fullTunnel_)
         co_return -1;
@@ -341,15 +409,28 @@ void VpnController::startPingTimer()
     pingTimer_.start(timings_.ping);
 }
 
-QCoro::Task<void> VpnController::onConnected(int ms)
+QCoro::Task<bool> VpnController::onConnected(int ms, quint64 attempt)
 {
-    if (!fullTunnel_)
-        co_await WinProxy::useHttp();
+    if (epoch_ != attempt)
+        co_return false;
+    if (!fullTunnel_) {
+        QPointer<VpnController> self(this);
+        co_await WinProxy::useHttp(&app_.settings());
+        if (!self)
+            co_return false;
+        if (epoch_ != attempt) {
+            // Given up while the setting was written: whoever ended the
+            // attempt may have switched it off before the write finished.
+            co_await WinProxy::switchOff(&app_.settings());
+            co_return false;
+        }
+    }
     saveSession();
     pingMs_ = ms;
     startPingTimer();
     startWatchdog();
     set(VpnState::Connected);
+    co_return true;
 }
 
 QCoro::Task<void> VpnController::disconnect()
@@ -389,8 +470,14 @@ void VpnController::onStatus(const CoreStatus &status)
         else if (state_ == VpnState::Disconnected && !adopting_)
             adopt();
     } else if (status.state == QLatin1String("DISCONNECTED")) {
+        if (startWait_ && startWait_->armed && !startWait_->done)
+            startWait_->complete(false);
         // Our own teardown stopping the core is not the tunnel dropping.
         if (state_ == VpnState::Connected && !userStopping_ && !cleaning_) {
+            // Nobody asked for this: tell the user why the tunnel is gone.
+            error_ = kTunnelLost;
+            errorCode_ = QStringLiteral("tunnel_lost");
+            errorBody_ = Json::object();
             state_ = VpnState::Disconnecting;
             cleanup(true);
         }

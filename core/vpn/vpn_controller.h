@@ -71,6 +71,9 @@ public:
     static bool otherVpnActive() { return PingTest::otherVpnActive(); }
     static QCoro::Task<int> tcpPing(QString host, quint16 port) { return probes::tcpPing(host, port); }
 
+    // Shown when the tunnel ends without anybody asking.
+    static const QString kTunnelLost;
+
     static QString speed(qint64 bytesPerSecond);
     static QString clock(qint64 seconds);
 
@@ -122,11 +125,17 @@ private:
     void notify() { Q_EMIT changed(); }
     void onStatus(const CoreStatus &status);
 
-    QCoro::Task<std::optional<int>> tryServers(Json candidates, bool ranking);
+    QCoro::Task<std::optional<int>> tryServers(Json candidates, bool ranking, quint64 attempt);
     QCoro::Task<Json> rank(Json candidates);
     QCoro::Task<void> start(const Json &candidate);
     QCoro::Task<int> testTunnel();
-    QCoro::Task<void> onConnected(int ms);
+    // False when the attempt was given up meanwhile (nothing applied).
+    QCoro::Task<bool> onConnected(int ms, quint64 attempt);
+    // Releases a session that the backend granted after its attempt was
+    // given up.
+    QCoro::Task<void> releaseLate(const Json &answer);
+    // Whether the local ports are free now; the Persian message otherwise.
+    std::optional<QString> busyPortMessage() const;
     QCoro::Task<int> probe();
     QByteArray buildConfig(const Json &outbound) const;
     void takeSession(const Json &answer);
@@ -171,6 +180,9 @@ private:
     bool watching_ = false;
     bool restarting_ = false;
     bool cleaning_ = false; // a teardown is stopping the core itself
+    // Bumped by every connect, restart, switch and teardown: a step that
+    // finds it changed after a wait belongs to an attempt given up.
+    quint64 epoch_ = 0;
 
     // The one-shot wait of a start, completed by the first CONNECTED event.
     struct StartWait;

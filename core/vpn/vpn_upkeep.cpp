@@ -108,32 +108,47 @@ QCoro::Task<void> VpnController::applyRestrict(std::optional<Json> next)
         co_return;
     }
     restarting_ = true;
+    const quint64 attempt = ++epoch_;
     QPointer<VpnController> self(this);
-    bool failed = false;
+    auto current = [&] { return self && epoch_ == attempt && state_ == VpnState::Connecting; };
+    std::optional<QString> failure;
     try {
         pingTimer_.stop();
         set(VpnState::Connecting);
         co_await stopNative();
         co_await Throttle::stop();
+        if (!current()) {
+            if (self)
+                restarting_ = false;
+            co_return;
+        }
         bytes_ = 0;
         const Json candidate = *currentServer_;
         co_await start(candidate);
         const int ms = co_await testTunnel();
         if (!self)
             co_return;
-        if (state_ != VpnState::Connecting) {
+        if (!current()) {
             restarting_ = false;
             co_return;
         }
-        notice_ = next ? kRestrictOn : kRestrictOff;
-        co_await onConnected(ms < 1 ? -1 : ms);
+        if (ms < 1 && serverId_ && AppState::isFanous(*serverId_)) {
+            // No watchdog would ever judge a fanous tunnel that does not
+            // answer: end it instead of showing it connected.
+            failure = kRestartFailed;
+        } else {
+            notice_ = next ? kRestrictOn : kRestrictOff;
+            co_await onConnected(ms < 1 ? -1 : ms, attempt);
+        }
+    } catch (const PortBusyError &e) {
+        failure = QString::fromStdString(e.what());
     } catch (const std::exception &) {
-        failed = true;
+        failure = kRestartFailed;
     }
     if (!self)
         co_return;
-    if (failed) {
-        error_ = kRestartFailed;
+    if (failure && epoch_ == attempt) {
+        error_ = *failure;
         co_await cleanup(true);
     }
     restarting_ = false;
@@ -180,14 +195,16 @@ QCoro::Task<void> VpnController::switchLocation()
     pingTimer_.stop();
     pingMs_.reset();
     switching_ = true;
+    const quint64 epoch = ++epoch_;
     set(VpnState::Connecting);
     QPointer<VpnController> self(this);
+    auto current = [&] { return self && epoch_ == epoch && state_ == VpnState::Connecting; };
     co_await stopNative();
     if (!self)
         co_return;
 
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (state_ != VpnState::Connecting) {
+        if (!current()) {
             switching_ = false;
             co_return;
         }
@@ -200,6 +217,12 @@ QCoro::Task<void> VpnController::switchLocation()
             const Json answer = co_await app_.api().post(QStringLiteral("/v1/connect"), body);
             if (!self)
                 co_return;
+            if (!current()) {
+                co_await releaseLate(answer);
+                if (self)
+                    switching_ = false;
+                co_return;
+            }
             takeSession(answer);
             startHeartbeat();
             const Json *restrict = json::member(answer, "restrict");
@@ -216,7 +239,7 @@ QCoro::Task<void> VpnController::switchLocation()
             }
             if (servers.empty())
                 throw ApiException(404, QStringLiteral("no_server"), QString());
-            result = co_await tryServers(servers, true);
+            result = co_await tryServers(servers, true, epoch);
             if (!self)
                 co_return;
             cancelled = !result.has_value();
@@ -224,6 +247,9 @@ QCoro::Task<void> VpnController::switchLocation()
             if (e.code != QLatin1String("network") && e.code != QLatin1String("upstream")
                 && e.code != QLatin1String("no_server"))
                 accountError = e;
+        } catch (const PortBusyError &e) {
+            // Another program holds a local port: no retry will free it.
+            accountError = ApiException(0, QStringLiteral("port_busy"), QString::fromStdString(e.what()));
         } catch (const std::exception &) {
         }
         if (!self)
@@ -232,12 +258,17 @@ QCoro::Task<void> VpnController::switchLocation()
             switching_ = false;
             co_return;
         }
+        if (!current()) {
+            switching_ = false;
+            co_return;
+        }
         if (result && *result > 0) {
             tryingName_.reset();
             notice_ = QStringLiteral("ارتباط لوکیشن «%1» قطع شد؛ خودکار به «%2» وصل شدید.")
                           .arg(lostName.value_or(QString()), serverName_.value_or(QString()));
-            co_await onConnected(*result);
-            switching_ = false;
+            co_await onConnected(*result, epoch);
+            if (self)
+                switching_ = false;
             co_return;
         }
         if (accountError) {
@@ -251,7 +282,7 @@ QCoro::Task<void> VpnController::switchLocation()
             switching_ = false;
             co_return;
         }
-        if (state_ != VpnState::Connecting) {
+        if (!current()) {
             switching_ = false;
             co_return;
         }
@@ -261,10 +292,12 @@ QCoro::Task<void> VpnController::switchLocation()
         if (!self)
             co_return;
     }
-    if (state_ == VpnState::Connecting) {
+    if (current()) {
         tryingName_.reset();
         error_ = kNoOtherLocation;
         co_await cleanup(true);
+        switching_ = false;
+    } else if (self) {
         switching_ = false;
     }
 }
@@ -300,8 +333,12 @@ QCoro::Task<void> VpnController::adopt()
         if (app_.initialised()) {
             if (const auto text = app_.settings().getString(kSessionKey)) {
                 record = json::parse(text->toUtf8());
-                if (!record || !record->is_object())
-                    throw std::runtime_error("undecodable session record");
+                // Unreadable: nobody could ever own this tunnel, so it is
+                // stopped like one without a record.
+                if (!record || !record->is_object()) {
+                    qDebug("tunnel not adopted: undecodable session record");
+                    record.reset();
+                }
             }
         }
         if (state_ != VpnState::Disconnected) {
@@ -323,11 +360,21 @@ QCoro::Task<void> VpnController::adopt()
             startHeartbeat();
             startPingTimer();
             startWatchdog();
+            const quint64 attempt = ++epoch_;
             set(VpnState::Connected);
             beat();
             measurePing();
+            // The start-up recovery gave the system proxy back; the tunnel
+            // taken over must carry the traffic again.
+            if (!fullTunnel_) {
+                co_await WinProxy::useHttp(&app_.settings());
+                if (self && epoch_ != attempt)
+                    co_await WinProxy::switchOff(&app_.settings()); // ended meanwhile
+            }
         } else {
             co_await stopNative();
+            if (self && app_.initialised())
+                clearSession();
         }
     } catch (const std::exception &e) {
         qDebug("tunnel not adopted: %s", e.what());
@@ -357,6 +404,7 @@ QCoro::Task<void> VpnController::stopNative()
 
 QCoro::Task<void> VpnController::cleanup(bool release)
 {
+    ++epoch_; // whatever was under way is given up
     heartbeatTimer_.stop();
     pingTimer_.stop();
     watchdogTimer_.stop();
@@ -370,7 +418,7 @@ QCoro::Task<void> VpnController::cleanup(bool release)
     cleaning_ = false;
     // The system proxy must not keep pointing at a closed port.
     if (!fullTunnel_)
-        co_await WinProxy::switchOff();
+        co_await WinProxy::switchOff(app_.initialised() ? &app_.settings() : nullptr);
     co_await Throttle::stop();
     restrict_.reset();
     currentServer_.reset();

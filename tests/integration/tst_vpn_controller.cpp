@@ -4,9 +4,17 @@
 #include "support/state_fixture.h"
 #include "vpn/tunnel_settings.h"
 #include "vpn/vpn_controller.h"
+#include "common/fa.h"
+#include "win_proxy/win_proxy.h"
+#include "zorvik_platform/process.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zorvik;
@@ -66,6 +74,32 @@ class TestVpnController : public QObject {
         [&] { QVERIFY(runVoid(c->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
         c->vpn = std::make_unique<VpnController>(*c->state.state, quick());
         return c;
+    }
+
+    // Sessions of an account that the backend still counts as live.
+    int liveSessions(const char *user)
+    {
+        int n = 0;
+        for (const Json &session : server_.control("/control/sessions"))
+            n += session["username"] == user && session["active"] == true;
+        return n;
+    }
+
+    // Nothing of a connection is left: no core, free ports, our proxy
+    // setting not in force, no heartbeat any more.
+    void assertNothingLeft(VpnController &vpn, const char *user)
+    {
+        QCOMPARE(vpn.state(), State::Disconnected);
+        QVERIFY(!vpn.sessionId());
+        QVERIFY(!vpn.core().pid());
+        QVERIFY(TunnelCore::portFree(kSocksPort));
+        QVERIFY(TunnelCore::portFree(kHttpPort));
+        QVERIFY(!QCoro::waitFor(WinProxy::inForce()));
+        QCOMPARE(gnomeMode(), QStringLiteral("'none'"));
+        const int beats = server_.count("/v1/heartbeat");
+        QTest::qWait(2500); // more than two heartbeat periods
+        QCOMPARE(server_.count("/v1/heartbeat"), beats);
+        QCOMPARE(liveSessions(user), 0);
     }
 
     bool lastDisconnectFor(const QString &sid)
@@ -210,12 +244,14 @@ private Q_SLOTS:
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         const QString sid = *c->vpn->sessionId();
+        server_.clearLog();
         server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "fair_use"}, {"message", "حجم تمام شد"}});
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 5000);
         QCOMPARE(c->vpn->errorCode(), QStringLiteral("fair_use"));
         QCOMPARE(c->vpn->stopMessage(), QStringLiteral("حجم تمام شد"));
         QCOMPARE(c->vpn->error(), QStringLiteral("حجم تمام شد"));
         QVERIFY(!lastDisconnectFor(sid)); // a stopped session is not released again
+        QTRY_VERIFY(!server_.lastRequest("/v1/me").is_null()); // the account is read again
     }
 
     void restrictedModeRestartsTheCore()
@@ -279,9 +315,13 @@ private Q_SLOTS:
         c->state.restart();
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
 
+        // The next start: the proxy recovery runs before the controller,
+        // and the tunnel taken over gets the system proxy back.
+        QCoro::waitFor(WinProxy::recover(&c->state.state->settings()));
         VpnController next(*c->state.state, quick());
         QCoro::waitFor(next.init());
         QTRY_COMPARE_WITH_TIMEOUT(next.state(), State::Connected, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(WinProxy::inForce()), 5000);
         QCOMPARE(next.sessionId(), sid);
         QCOMPARE(next.serverName(), QStringLiteral("فرانکفورت ۱"));
         QTRY_VERIFY_WITH_TIMEOUT(next.pingMs().value_or(0) > 0, 5000);
@@ -289,6 +329,7 @@ private Q_SLOTS:
         QCOMPARE(next.state(), State::Disconnected);
         QVERIFY(lastDisconnectFor(sid));
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
+        QVERIFY(!QCoro::waitFor(WinProxy::inForce()));
     }
 
     void adoptionAfterTheClientWasKilled()
@@ -378,6 +419,220 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->serverId(), QStringLiteral("de-1"));
         QCOMPARE(c->vpn->heartbeatInterval(), 30);
         QCoro::waitFor(c->vpn->disconnect());
+    }
+
+    // The power button pressed again at each moment of an attempt.
+    void pressMoments_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("backend answering slowly") << QStringLiteral("backend");
+        QTest::newRow("a candidate being tried") << QStringLiteral("candidate");
+        QTest::newRow("the proxy being written") << QStringLiteral("proxy");
+    }
+    void pressMoments()
+    {
+        QFETCH(QString, moment);
+        QTemporaryDir shim;
+        const QByteArray path = qgetenv("PATH");
+        const QString marker = shim.filePath(QStringLiteral("writing"));
+        if (moment == QLatin1String("backend")) {
+            server_.control("/control/override",
+                            Json{{"path", "/v1/connect"}, {"pass", true}, {"delay_ms", 1500}, {"times", 1}});
+        } else if (moment == QLatin1String("proxy")) {
+            // A gsettings that takes its time over every write.
+            QFile script(shim.filePath(QStringLiteral("gsettings")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\nif [ \"$1\" = set ]; then touch '%1'; sleep 0.3; fi\n"
+                                        "exec /usr/bin/gsettings \"$@\"\n").arg(marker).toUtf8());
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            qputenv("PATH", shim.path().toUtf8() + ':' + path);
+        }
+        auto c = client("demo", "demo1234", moment == QLatin1String("candidate") ? "se-1" : "de-1");
+        QList<State> seen;
+        QObject::connect(c->vpn.get(), &VpnController::changed, [&] { seen << c->vpn->state(); });
+        auto attempt = c->vpn->connect();
+        if (moment == QLatin1String("backend"))
+            QTRY_COMPARE(server_.count("/v1/connect"), 1);
+        else if (moment == QLatin1String("candidate"))
+            QTRY_VERIFY_WITH_TIMEOUT(c->vpn->tryingName() && c->vpn->core().pid(), 10000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 15000);
+        QCOMPARE(c->vpn->state(), State::Connecting);
+        QCoro::waitFor(c->vpn->toggle());
+        QCoro::waitFor(std::move(attempt));
+        qputenv("PATH", path);
+        QVERIFY(!seen.contains(State::Connected));
+        QVERIFY(!c->vpn->error());
+        QTest::qWait(1600); // the slow answer arrives meanwhile
+        assertNothingLeft(*c->vpn, "demo");
+        server_.control("/control/override/clear");
+    }
+
+    // Another program on the core's ports: refused at once, by name.
+    void busyPorts_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("socks");
+        QTest::newRow("10807 taken") << int(kSocksPort) << false;
+        QTest::newRow("10808 taken") << int(kHttpPort) << false;
+        QTest::newRow("a foreign SOCKS server on 10807") << int(kSocksPort) << true;
+    }
+    void busyPorts()
+    {
+        QFETCH(int, port);
+        QFETCH(bool, socks);
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, quint16(port)));
+        if (socks)
+            QObject::connect(&other, &QTcpServer::newConnection, [&] {
+                QTcpSocket *peer = other.nextPendingConnection();
+                QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                    peer->readAll();
+                    peer->write(QByteArray("\x05\x00", 2)); // "no authentication", for anything asked
+                });
+            });
+        auto c = client("demo", "demo1234", "de-1");
+        QList<State> seen;
+        QObject::connect(c->vpn.get(), &VpnController::changed, [&] { seen << c->vpn->state(); });
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(c->vpn->connect());
+        QVERIFY(clock.elapsed() < 3000);
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QVERIFY(!seen.contains(State::Connected));
+        QCOMPARE(c->vpn->errorCode(), QStringLiteral("port_busy"));
+        QVERIFY2(c->vpn->error()->contains(fa(qint64(port))), qPrintable(*c->vpn->error()));
+        QCOMPARE(server_.count("/v1/connect"), 0); // no session was asked for
+        QVERIFY(!c->vpn->core().pid());
+    }
+
+    void aTunnelThatDiesIsExplained()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString sid = *c->vpn->sessionId();
+        platform::terminateProcess(*c->vpn->core().pid()); // the core dies on its own
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 5000);
+        QCOMPARE(c->vpn->error(), VpnController::kTunnelLost);
+        QVERIFY(lastDisconnectFor(sid));
+        assertNothingLeft(*c->vpn, "demo");
+    }
+
+    void atMostSixCandidatesAreTried()
+    {
+        // Eight candidates that all refuse: six are tried, then the all-failed text.
+        auto c = client("demo", "demo1234", "nl-2");
+        StateFixture probe;
+        probe.start({server_.api()}, server_.caFile());
+        QVERIFY(runVoid(probe.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
+        const auto real = runTask(probe.state->api().post(QStringLiteral("/v1/connect"), Json{{"server_id", "nl-2"}}));
+        QVERIFY(real.value);
+        Json answer = *real.value;
+        Json servers = Json::array();
+        for (int i = 0; i < 8; ++i) {
+            Json entry = answer["servers"][0];
+            entry["id"] = "dead-" + std::to_string(i);
+            entry["name"] = "مرده " + std::to_string(i);
+            servers.push_back(entry);
+        }
+        answer["servers"] = servers;
+        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"body", answer}, {"times", 1}});
+        QStringList tried;
+        QObject::connect(c->vpn.get(), &VpnController::changed, [&] {
+            if (c->vpn->tryingName() && !tried.contains(*c->vpn->tryingName()))
+                tried << *c->vpn->tryingName();
+        });
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QCOMPARE(tried.size(), 6);
+        QCOMPARE(c->vpn->error(), QStringLiteral("هیچکدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید."));
+    }
+
+    void stopAsTextDoesNotStop()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        server_.control("/control/override", Json{{"path", "/v1/heartbeat"},
+                                                  {"body", Json{{"ok", true}, {"stop", "true"}, {"message", "x"}}}});
+        const int beats = server_.count("/v1/heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/heartbeat") >= beats + 2, 5000);
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QVERIFY(!c->vpn->error());
+        server_.control("/control/override/clear");
+        QCoro::waitFor(c->vpn->disconnect());
+    }
+
+    void aStopForAReplacedSessionIsIgnored()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        // The next heartbeat is answered "stop", late.
+        server_.control("/control/override", Json{{"path", "/v1/heartbeat"}, {"delay_ms", 2500}, {"times", 1},
+                                                  {"body", Json{{"ok", true}, {"stop", true}, {"reason", "x"}}}});
+        const int beats = server_.count("/v1/heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/heartbeat") > beats, 5000);
+        // Meanwhile the user reconnects: a new session.
+        QCoro::waitFor(c->vpn->disconnect());
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString fresh = *c->vpn->sessionId();
+        QTest::qWait(3000); // the late stop has arrived
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QCOMPARE(c->vpn->sessionId(), fresh);
+        QVERIFY(!c->vpn->error());
+        QCoro::waitFor(c->vpn->disconnect());
+    }
+
+    void connectEndsARunningLatencyTest()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        const auto configs = runTask(c->state.state->api().post(QStringLiteral("/v1/test-configs")));
+        QVERIFY(configs.value);
+        Json silent = Json::array();
+        for (const Json &entry : (*configs.value)["servers"])
+            if (entry["id"] == "se-1")
+                silent.push_back(entry); // never answers: the test runs on
+        QCOMPARE(silent.size(), size_t(1));
+        QCoro::waitFor(c->vpn->init());
+        int results = 0;
+        auto test = c->vpn->pingServers(silent, [&](const QString &, int) { ++results; });
+        const QString record = c->vpn->core().dataDir() + QStringLiteral("/ping.json");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 5000);
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const Json saved = Json::parse(file.readAll().toStdString());
+        const qint64 pid = saved["pid"].get<qint64>();
+        QVERIFY(platform::processRunning(pid));
+        QCoro::waitFor(c->vpn->connect());
+        QTRY_VERIFY(!platform::processRunning(pid));
+        QVERIFY(!QFile::exists(record));
+        QCoro::waitFor(std::move(test));
+        QCOMPARE(results, 0); // nothing reported once stopped
+        QCoro::waitFor(c->vpn->disconnect());
+    }
+
+    void anUndecodableRecordDoesNotLeaveAnOwnerlessTunnel()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        c->state.state->settings().setString(QStringLiteral("vpn_session"), QStringLiteral("{broken"));
+        c->state.state->settings().flush();
+        c->vpn.reset(); // gone without disconnecting
+        c->state.restart();
+        QVERIFY(!TunnelCore::portFree(kSocksPort)); // the core lives on
+        VpnController next(*c->state.state, quick());
+        QCoro::waitFor(next.init());
+        QTRY_VERIFY_WITH_TIMEOUT(TunnelCore::portFree(kSocksPort), 5000);
+        QCOMPARE(next.state(), State::Disconnected);
+        QVERIFY(!next.core().pid());
+        QVERIFY(!c->state.state->settings().contains(QStringLiteral("vpn_session")));
+        QCoro::waitFor(WinProxy::recover(&c->state.state->settings()));
+        QVERIFY(!QCoro::waitFor(WinProxy::inForce()));
     }
 
     void powerButtonWhileConnecting()

@@ -1,4 +1,6 @@
 #include "backend.h"
+
+#include <algorithm>
 #include "backend_util.h"
 
 #include <QDateTime>
@@ -188,13 +190,17 @@ HttpServer::Response Backend::handleApi(const HttpServer::Request &request)
 {
     log(request);
     const QByteArray path = request.path();
+    int delayMs = 0;
     const auto o = overrides_.find(path);
     if (o != overrides_.end() && o->remaining != 0) {
         HttpServer::Response response{o->hang ? HttpServer::Action::Hang : HttpServer::Action::Respond, o->status,
                                       o->body, o->contentType, o->delayMs};
+        delayMs = o->delayMs;
+        const bool pass = o->pass;
         if (o->remaining > 0 && --o->remaining == 0)
             overrides_.erase(o);
-        return response;
+        if (!pass)
+            return response;
     }
     Json body = Json::object();
     if (!request.body.isEmpty()) {
@@ -202,7 +208,9 @@ HttpServer::Response Backend::handleApi(const HttpServer::Request &request)
         if (body.is_discarded() || !body.is_object())
             return fail(400, "bad_request", QStringLiteral("درخواست نامعتبر است."));
     }
-    return route(request, path, body);
+    HttpServer::Response response = route(request, path, body);
+    response.delayMs = std::max(response.delayMs, delayMs);
+    return response;
 }
 
 QList<QPair<QString, Tunnels::Kind>> Backend::tunnelPlan()
@@ -529,7 +537,8 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
     }
     if (path == "/control/override") {
         // {"path": "/v1/me", "status": 502, "body": "<html>", "content_type": "text/html",
-        //  "delay_ms": 0, "hang": false, "times": -1}
+        //  "delay_ms": 0, "hang": false, "times": -1}; with "pass": true the
+        //  normal answer comes, after delay_ms
         Override o;
         o.status = body.value("status", 200);
         const Json answer = body.value("body", Json::object());
@@ -538,6 +547,7 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
         o.contentType = QByteArray::fromStdString(body.value("content_type", std::string("application/json")));
         o.delayMs = body.value("delay_ms", 0);
         o.hang = body.value("hang", false);
+        o.pass = body.value("pass", false);
         o.remaining = body.value("times", -1);
         overrides_.insert(QByteArray::fromStdString(body.value("path", std::string())), o);
         return reply(200, Json::object());

@@ -86,6 +86,7 @@ private:
         QByteArray contentType = "application/json";
         int delayMs = 0;
         bool hang = false;
+        bool pass = false;  // the normal answer, only later (delay_ms)
         int remaining = -1; // answers left; -1 for every request
     };
 
