@@ -30,6 +30,19 @@ QString gnomeMode()
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QString gsettings(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("gsettings"), arguments);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString driver()
+{
+    return QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn_driver");
+}
+
 int fetchThroughTunnel(const QString &url)
 {
     QNetworkAccessManager nam;
@@ -380,6 +393,125 @@ private Q_SLOTS:
         QCOMPARE(third.exitCode(), 0);
         QVERIFY(lastDisconnectFor(QString::fromUtf8(sid)));
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
+    }
+
+    // The client killed at each moment of a connection, then started again.
+    void killedClient_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("before the core starts") << QStringLiteral("backend");
+        QTest::newRow("core started, not ready") << QStringLiteral("starting");
+        QTest::newRow("connected") << QStringLiteral("connected");
+    }
+    void killedClient()
+    {
+        QFETCH(QString, moment);
+        // The user's own proxy, which must survive all of it.
+        gsettings({"set", "org.gnome.system.proxy.http", "host", "'proxy.corp.example'"});
+        gsettings({"set", "org.gnome.system.proxy.http", "port", "3128"});
+        gsettings({"set", "org.gnome.system.proxy", "mode", "'manual'"});
+        auto usersProxyStands = [] {
+            return gnomeMode() == QLatin1String("'manual'")
+                   && gsettings({"get", "org.gnome.system.proxy.http", "host"}) == QLatin1String("'proxy.corp.example'")
+                   && gsettings({"get", "org.gnome.system.proxy.http", "port"}) == QLatin1String("3128");
+        };
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZORVIK_API_ORIGINS", server_.api());
+        env.insert("ZORVIK_EXTRA_CA", server_.caFile());
+        QProcess login;
+        login.setProcessEnvironment(env);
+        login.start(driver(), {"login", "demo", "demo1234"});
+        QVERIFY(login.waitForFinished(30000));
+        QCOMPARE(login.exitCode(), 0);
+
+        QTemporaryDir slow;
+        QProcessEnvironment firstEnv = env;
+        if (moment == QLatin1String("backend")) {
+            server_.control("/control/override",
+                            Json{{"path", "/v1/connect"}, {"pass", true}, {"delay_ms", 3000}, {"times", 1}});
+        } else if (moment == QLatin1String("starting")) {
+            // A core that takes its time to come up.
+            QFile script(slow.filePath(QStringLiteral("xray")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = run ] && sleep 5\nexec '%1' \"$@\"\n")
+                             .arg(DevserverFixture::xray()).toUtf8());
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            firstEnv.insert("ZORVIK_XRAY", script.fileName());
+        }
+
+        QProcess first;
+        first.setProcessEnvironment(firstEnv);
+        first.start(driver(), {"connect"});
+        QByteArray out;
+        auto readUntil = [](QProcess &p, QByteArray &text, const QByteArray &what) {
+            for (int i = 0; i < 300 && !text.contains(what); ++i) {
+                p.waitForReadyRead(100);
+                text += p.readAllStandardOutput();
+            }
+            return text.contains(what);
+        };
+        QVERIFY2(readUntil(first, out, "state 1 "), out.constData());
+        const QByteArray dataLine = out.mid(out.indexOf("data ") + 5);
+        const QString data = QString::fromUtf8(dataLine.left(dataLine.indexOf('\n')));
+        const QString record = data + QStringLiteral("/core.json");
+        auto corePid = [&]() -> qint64 {
+            QFile file(record);
+            if (!file.open(QIODevice::ReadOnly))
+                return 0;
+            const auto saved = json::parse(file.readAll());
+            return saved ? json::cut(*saved, "pid", 0) : 0;
+        };
+        QByteArray sid;
+        if (moment == QLatin1String("backend")) {
+            QTRY_COMPARE(server_.count("/v1/connect"), 1);
+        } else if (moment == QLatin1String("starting")) {
+            QTRY_VERIFY_WITH_TIMEOUT(corePid() > 0, 10000);
+        } else {
+            QVERIFY2(readUntil(first, out, "state 2 "), out.constData());
+            const QByteArray line = out.mid(out.lastIndexOf("state 2 "));
+            sid = line.mid(line.indexOf("sid=") + 4).split(' ').first();
+            QVERIFY(QCoro::waitFor(WinProxy::inForce()));
+        }
+        const qint64 core = corePid();
+        first.kill(); // SIGKILL: no chance to clean up
+        QVERIFY(first.waitForFinished(5000));
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(driver(), {"adopt"});
+        QByteArray next;
+        QVERIFY2(readUntil(second, next, "state "), next.constData());
+        if (moment == QLatin1String("connected")) {
+            QVERIFY2(readUntil(second, next, "state 2 sid=" + sid), next.constData());
+            QVERIFY(platform::processRunning(core)); // the same core, taken over
+            QCOMPARE(corePid(), core);
+            QTRY_VERIFY_WITH_TIMEOUT(QCoro::waitFor(WinProxy::inForce()), 5000); // traffic goes through it
+            QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
+        } else {
+            QVERIFY2(next.contains("state 0 "), next.constData());
+            if (core > 0)
+                QTRY_VERIFY(!platform::processRunning(core)); // the orphan is stopped
+            QVERIFY(TunnelCore::portFree(kSocksPort));
+            QVERIFY(TunnelCore::portFree(kHttpPort));
+            QVERIFY(!QFile::exists(record));
+            QVERIFY(usersProxyStands());
+        }
+        second.kill();
+        second.waitForFinished(5000);
+
+        QProcess third;
+        third.setProcessEnvironment(env);
+        third.start(driver(), {"disconnect"});
+        QVERIFY(third.waitForFinished(30000));
+        QCOMPARE(third.exitCode(), 0);
+        if (!sid.isEmpty())
+            QVERIFY(lastDisconnectFor(QString::fromUtf8(sid)));
+        QVERIFY(TunnelCore::portFree(kSocksPort));
+        QVERIFY(usersProxyStands());
+        gsettings({"set", "org.gnome.system.proxy", "mode", "'none'"});
+        server_.control("/control/override/clear");
     }
 
     void heartbeatRefusedEndsLocally()

@@ -6,9 +6,13 @@
 //   zorvik_vpn_driver connect               connect, report, keep running
 //   zorvik_vpn_driver adopt                 start, report what it took over
 //   zorvik_vpn_driver disconnect            take over, disconnect, exit
-// Each change of state is printed as one line: "state N sid=... server=...".
+// Each change of state is printed as one line: "state N sid=... server=...";
+// the first line is "data DIR", the folder holding the core's records.
+// Like the client, it gives the system proxy back at start and on SIGTERM
+// disconnects before it ends.
 #include "app_state/app_state.h"
 #include "vpn/vpn_controller.h"
+#include "win_proxy/win_proxy.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -31,6 +35,7 @@ QCoro::Task<int> run(QStringList args)
 {
     AppState state;
     co_await state.init();
+    co_await WinProxy::recover(&state.settings());
     if (args.value(1) == QLatin1String("login")) {
         try {
             co_await state.login(args.value(2), args.value(3));
@@ -43,6 +48,8 @@ QCoro::Task<int> run(QStringList args)
     }
     VpnTimings timings;
     VpnController vpn(state, timings);
+    printf("data %s\n", qPrintable(vpn.core().dataDir()));
+    fflush(stdout);
     QObject::connect(&vpn, &VpnController::changed, [&vpn] { report(vpn); });
     co_await vpn.init();
     if (args.value(1) == QLatin1String("connect"))
