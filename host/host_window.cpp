@@ -103,6 +103,8 @@ void HostWindow::applyTitleBarTheme()
 
 int run(QGuiApplication &app, const std::vector<std::string> &arguments)
 {
+    if (!zorvik::claimSingleInstance())
+        return 0; // the running client comes to the front instead
     HostWindow window;
     if (!window.createWindow(QStringLiteral("Zorvik VPN"), QPoint(80, 40), QSize(460, 860)))
         return 1;

@@ -6,15 +6,23 @@
 #include "key_focus.h"
 #include "kit_bridge.h"
 #include "zorvik_app.h"
+#include "single_instance.h"
 #include "app_state/app_state.h"
 
 #include <QDirIterator>
+#include <QSocketNotifier>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
 
 Q_IMPORT_QML_PLUGIN(Zorvik_KitPlugin)
 Q_IMPORT_QML_PLUGIN(Zorvik_ModelsPlugin)
@@ -36,7 +44,52 @@ void loadFonts()
     QGuiApplication::setFont(font);
 }
 
+void setNames()
+{
+    QGuiApplication::setApplicationName(QStringLiteral("Zorvik VPN"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Zorvik"));
+}
+
+SingleInstance *instance = nullptr;
+
+#ifdef Q_OS_UNIX
+// SIGTERM ends the client as closing its window does: the connection is
+// taken down and the system proxy given back first.
+int termPipe[2] = {-1, -1};
+
+void onTerm(int)
+{
+    const char byte = 1;
+    (void)!::write(termPipe[1], &byte, 1);
+}
+
+void closeOnTerm(QQuickView &view)
+{
+    if (::pipe(termPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &view);
+    QObject::connect(notifier, &QSocketNotifier::activated, &view, [&view, notifier] {
+        char byte = 0;
+        (void)!::read(termPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        view.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+#endif
+
 } // namespace
+
+bool claimSingleInstance()
+{
+    setNames();
+    instance = new SingleInstance(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), qApp);
+    return instance->claim();
+}
 
 bool startApplication(QQuickView &view, const std::vector<std::string> &arguments)
 {
@@ -44,8 +97,16 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
 
     loadFonts();
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    QGuiApplication::setApplicationName(QStringLiteral("Zorvik VPN"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Zorvik"));
+    setNames();
+    if (instance)
+        QObject::connect(instance, &SingleInstance::showRequested, &view, [&view] {
+            view.showNormal();
+            view.raise();
+            view.requestActivate();
+        });
+#ifdef Q_OS_UNIX
+    closeOnTerm(view);
+#endif
 
     auto *root = new ZorvikApp(&view);
     AppRoot::set(root);

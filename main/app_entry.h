@@ -21,4 +21,9 @@ namespace zorvik {
 // cannot be created.
 ZORVIK_APP_EXPORT bool startApplication(QQuickView &view, const std::vector<std::string> &arguments);
 
+// One client a user. False when the user's client already runs: it was
+// asked to bring its window to the front, and this process exits with 0.
+// Called before the window is made.
+ZORVIK_APP_EXPORT bool claimSingleInstance();
+
 } // namespace zorvik

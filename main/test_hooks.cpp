@@ -134,12 +134,15 @@ private:
         }
         if (cmd == u"window") {
             // {"visible": false} hides the window (as when sent to the tray),
-            // true shows it again.
-            if (command.value(u"visible").toBool(true))
-                window_->show();
-            else
-                window_->hide();
-            return {{"ok", true}};
+            // true shows it again; without it, only the answer: whether the
+            // window is shown.
+            if (command.contains(u"visible")) {
+                if (command.value(u"visible").toBool())
+                    window_->show();
+                else
+                    window_->hide();
+            }
+            return {{"ok", true}, {"shown", window_->isVisible()}};
         }
         if (cmd == u"keys") {
             QQuickItem *target = nullptr;

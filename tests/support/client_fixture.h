@@ -16,26 +16,18 @@
 // driven through its test inspector (one JSON object a line each way).
 class ClientFixture {
 public:
-    // An own settings folder; no Secret Service, so the token stays in the
-    // process and every run starts signed out.
+    // An own settings and data folder; no Secret Service, so the token
+    // stays in the process and every run starts signed out. The system
+    // proxy is GNOME's, in a keyfile of the client's own that the test reads
+    // back (proxySetting). A second start() of the same fixture is the same
+    // user starting the client again.
     bool start(const DevserverFixture &server, QSize size = QSize(460, 860))
     {
+        socket_.abort(); // a connection to an earlier run
         port_ = freePort();
         secret_ = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
             + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZORVIK_API_ORIGINS"), server.api());
-        env.insert(QStringLiteral("ZORVIK_EXTRA_CA"), server.caFile());
-        env.insert(QStringLiteral("ZORVIK_XRAY"), DevserverFixture::xray());
-        env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), server.assets());
-        env.insert(QStringLiteral("ZORVIK_CHECK_HOSTS"), server.checkHosts().join(u','));
-        env.insert(QStringLiteral("ZORVIK_INSPECTOR"), QStringLiteral("%1:%2").arg(port_).arg(QString::fromLatin1(secret_)));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-        env.insert(QStringLiteral("ZORVIK_TEST_WINDOW_SIZE"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
-        if (!env.contains(QStringLiteral("DISPLAY")))
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process_.setProcessEnvironment(env);
+        process_.setProcessEnvironment(environment(server, size));
         process_.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"));
         process_.setArguments({QStringLiteral("--no-elevate")});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -50,6 +42,41 @@ public:
             QTest::qWait(100);
         }
         return false;
+    }
+
+    // What the client is started with: the same user, folders and backend.
+    QProcessEnvironment environment(const DevserverFixture &server, QSize size = QSize(460, 860)) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZORVIK_API_ORIGINS"), server.api());
+        env.insert(QStringLiteral("ZORVIK_EXTRA_CA"), server.caFile());
+        env.insert(QStringLiteral("ZORVIK_XRAY"), DevserverFixture::xray());
+        env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), server.assets());
+        env.insert(QStringLiteral("ZORVIK_CHECK_HOSTS"), server.checkHosts().join(u','));
+        env.insert(QStringLiteral("ZORVIK_INSPECTOR"), QStringLiteral("%1:%2").arg(port_).arg(QString::fromLatin1(secret_)));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        env.insert(QStringLiteral("ZORVIK_TEST_WINDOW_SIZE"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        if (!env.contains(QStringLiteral("DISPLAY")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    // A GNOME proxy value as the client's session sees it ("mode" of
+    // org.gnome.system.proxy, "host" of ...proxy.http).
+    QString proxySetting(const QString &schema, const QString &key, const QStringList &set = {}) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("gsettings"), set.isEmpty() ? QStringList{QStringLiteral("get"), schema, key}
+                                                           : QStringList{QStringLiteral("set"), schema, key} + set);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
     ~ClientFixture() { stop(); }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace zorvik {
+
+// One client a user: the first start holds a lock file in the user's data
+// folder and listens on a local socket named after it; a later start asks
+// that one to come to the front and ends. A lock left by a crashed run is
+// stale (its process is gone) and never blocks the next start.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QString dataDir, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process is the user's client now; false when another
+    // one runs (it was asked to show itself, and this one should exit 0).
+    bool claim();
+
+    QString lockFile() const;
+    QString serverName() const;
+
+Q_SIGNALS:
+    // Another start asked for the window.
+    void showRequested();
+
+private:
+    void askRunning();
+
+    QString dataDir_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer *server_ = nullptr;
+};
+
+} // namespace zorvik

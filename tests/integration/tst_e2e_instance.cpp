@@ -1,0 +1,114 @@
+// The real client as one program a user: a second start, a stale lock, and
+// the ends that do not come through the window (SIGTERM), with the system
+// proxy as the client's own session sees it.
+#include "support/client_fixture.h"
+#include "support/devserver_fixture.h"
+#include "vpn/tunnel_core.h"
+#include "vpn/tunnel_settings.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace zorvik;
+
+namespace {
+const QString kProxy = QStringLiteral("org.gnome.system.proxy");
+const QString kHttp = QStringLiteral("org.gnome.system.proxy.http");
+} // namespace
+
+class TestE2eInstance : public QObject {
+    Q_OBJECT
+
+    DevserverFixture server_;
+
+    int liveSessions(const char *user)
+    {
+        int n = 0;
+        for (const Json &session : server_.control("/control/sessions"))
+            n += session["username"] == user && session["active"] == true;
+        return n;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(server_.start(true));
+        server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
+    }
+    void init() { server_.clearLog(); }
+
+    void aSecondStartBringsTheFirstToTheFront()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        client.call(QStringLiteral("window"), {{"visible", false}});
+        QVERIFY(!client.call(QStringLiteral("window")).value(u"shown").toBool());
+
+        QProcess second;
+        second.setProcessEnvironment(client.environment(server_));
+        QElapsedTimer clock;
+        clock.start();
+        second.start(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"), {QStringLiteral("--no-elevate")});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(clock.elapsed() < 5000);
+        // The first one is still there, and in front again.
+        QTRY_VERIFY(client.call(QStringLiteral("window")).value(u"shown").toBool());
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QCOMPARE(client.process().state(), QProcess::Running);
+    }
+
+    void aCrashedRunNeverBlocksTheNextStart()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        client.process().kill(); // its lock and socket stay behind
+        QVERIFY(client.process().waitForFinished(5000));
+        QVERIFY(client.start(server_)); // the same user again
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+    }
+
+    void sigtermWhileConnectedEndsLikeClosingTheWindow()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        // The user's own proxy before the client touches it.
+        client.proxySetting(kHttp, QStringLiteral("host"), {QStringLiteral("'proxy.corp.example'")});
+        client.proxySetting(kHttp, QStringLiteral("port"), {QStringLiteral("3128")});
+        client.proxySetting(kProxy, QStringLiteral("mode"), {QStringLiteral("'manual'")});
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.connectTunnel());
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'127.0.0.1'"));
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("port")), QString::number(kHttpPort));
+        QCOMPARE(liveSessions("demo"), 1);
+
+        client.process().terminate(); // SIGTERM
+        QVERIFY(client.process().waitForFinished(20000));
+        QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.process().exitCode(), 0);
+        QCOMPARE(liveSessions("demo"), 0);
+        QVERIFY(!server_.lastRequest("/v1/disconnect").is_null());
+        QVERIFY(TunnelCore::portFree(kSocksPort));
+        QVERIFY(TunnelCore::portFree(kHttpPort));
+        QCOMPARE(client.proxySetting(kProxy, QStringLiteral("mode")), QStringLiteral("'manual'"));
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'proxy.corp.example'"));
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("port")), QStringLiteral("3128"));
+    }
+
+    void sigtermWhileSignedOut()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        client.process().terminate();
+        QVERIFY(client.process().waitForFinished(10000));
+        QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.process().exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eInstance)
+#include "tst_e2e_instance.moc"
