@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zorvik;
@@ -141,6 +142,74 @@ private Q_SLOTS:
         QCOMPARE(reported, 0);
         QTRY_VERIFY(!processAlive(pid));
         QVERIFY(!QFileInfo::exists(test.lastConfigFile()));
+    }
+
+    void aCoreThatNeverGetsReadyLeavesNothing()
+    {
+        // A core that looks at its configuration file and never listens.
+        QTemporaryDir dir;
+        const QString seen = dir.filePath(QStringLiteral("seen"));
+        QFile script(dir.filePath(QStringLiteral("xray")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.pid'\nstat -c %a \"$3\" > '%1'\nexec sleep 60\n")
+                         .arg(seen).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("ZORVIK_XRAY", script.fileName().toUtf8());
+        PingTest test;
+        test.setDataDir(dir.filePath(QStringLiteral("data")));
+        const QStringList before = tempConfigs();
+        const bool ran = QCoro::waitFor(test.pingServers(entries_, {}));
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        QVERIFY(!ran);
+        QFile mode(seen);
+        QVERIFY(mode.open(QIODevice::ReadOnly));
+        QCOMPARE(mode.readAll().trimmed(), QByteArray("600")); // the servers' credentials: owner only
+        QFile pidFile(seen + QStringLiteral(".pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        QTRY_VERIFY(!processAlive(pidFile.readAll().trimmed().toLongLong()));
+        QVERIFY(!QFileInfo::exists(test.lastConfigFile()));
+        QCOMPARE(tempConfigs(), before);
+        QVERIFY(!QFileInfo::exists(test.recordFile()));
+    }
+
+    void aKilledRunsLeftoversAreRemovedAtTheNextStart()
+    {
+        QTemporaryDir data;
+        PingTest killed;
+        killed.setDataDir(data.path());
+        killed.checkHosts = server_.checkHosts();
+        Json silent = Json::array();
+        for (const Json &entry : entries_)
+            if (entry["id"] == "se-1")
+                silent.push_back(entry); // keeps the test running
+        auto running = killed.pingServers(silent, {});
+        QTRY_VERIFY_WITH_TIMEOUT(killed.running() && QFileInfo::exists(killed.recordFile()), 5000);
+        const qint64 pid = *killed.pid();
+        const QString config = killed.lastConfigFile();
+        QVERIFY(QFileInfo::exists(config));
+
+        // What the next start finds: a record, the core, its configuration.
+        PingTest next;
+        next.setDataDir(data.path());
+        next.recoverLeftover();
+        QTRY_VERIFY(!processAlive(pid));
+        QVERIFY(!QFileInfo::exists(config));
+        QVERIFY(!QFileInfo::exists(next.recordFile()));
+        QCoro::waitFor(std::move(running));
+
+        // A record naming a file that is not ours removes nothing.
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("keep.json"));
+        QFile keep(victim);
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        QFile record(next.recordFile());
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(QByteArray::fromStdString(Json{{"pid", 0}, {"config", ss(victim)}}.dump()));
+        record.close();
+        next.recoverLeftover();
+        QVERIFY(QFileInfo::exists(victim));
     }
 
     void cannotStart()
