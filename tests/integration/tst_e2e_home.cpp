@@ -59,6 +59,10 @@ private Q_SLOTS:
         QCOMPARE(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"));
         QVERIFY(client.connectTunnel());
         QCOMPARE(client.text(QStringLiteral("statusSubtitle")), QStringLiteral("برای قطع اتصال بزنید"));
+        // The session's system proxy points at the core.
+        const QString gnome = QStringLiteral("org.gnome.system.proxy");
+        QCOMPARE(client.proxySetting(gnome, QStringLiteral("mode")), QStringLiteral("'manual'"));
+        QCOMPARE(client.proxySetting(gnome + QStringLiteral(".http"), QStringLiteral("host")), QStringLiteral("'127.0.0.1'"));
 
         // The clock runs.
         const QString first = client.text(QStringLiteral("sessionClock"));
@@ -74,6 +78,8 @@ private Q_SLOTS:
         QVERIFY(client.click(QStringLiteral("powerButton")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
         QVERIFY(server_.lastRequest("/v1/disconnect").is_object());
+        QCOMPARE(client.proxySetting(gnome, QStringLiteral("mode")), QStringLiteral("'none'")); // given back
+        QCOMPARE(client.proxySetting(gnome + QStringLiteral(".http"), QStringLiteral("host")), QStringLiteral("''"));
         QCOMPARE(client.stop(), 0);
     }
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -219,6 +220,31 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(core.recordFile()));
         for (const CoreStatus &s : events)
             QVERIFY(s.state != QLatin1String("CONNECTED"));
+    }
+
+    void aPortTakenWhileTheCoreStartsIsNamed()
+    {
+        // Free when checked, taken before the slow core binds it.
+        QTemporaryDir dir;
+        QFile script(dir.filePath(QStringLiteral("xray")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = run ] && sleep 1\nexec '%1' \"$@\"\n")
+                         .arg(DevserverFixture::xray()).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("ZORVIK_XRAY", script.fileName().toUtf8());
+        QList<CoreStatus> events;
+        TunnelCore core([&](const CoreStatus &s) { events << s; });
+        core.setDataDir(data_.path());
+        const quint16 socks = freePort();
+        QCoro::waitFor(core.start(config(socks), true, "r", "b"));
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, socks));
+        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty() && events.last().state == QLatin1String("DISCONNECTED"), 10000);
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        QCOMPARE(core.busyPort(), socks);
+        for (const CoreStatus &s : events)
+            QVERIFY(s.state != QLatin1String("CONNECTED")); // the other program's port never counts
     }
 
     void aCoreThatExitsReportsDisconnected()

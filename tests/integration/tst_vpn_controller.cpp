@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -650,6 +651,57 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->error(), VpnController::kTunnelLost);
         QVERIFY(lastDisconnectFor(sid));
         assertNothingLeft(*c->vpn, "demo");
+    }
+
+    void disconnectDuringALocationSwitch()
+    {
+        auto c = client("demo", "demo1234", "nl-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        // Every location refuses, so the switch goes on retrying.
+        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 502},
+                                                  {"body", Json{{"ok", false}, {"code", "upstream"}, {"message", "x"}}}});
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->switching(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/connect") >= 2, 10000); // at least one retry asked for
+        QCoro::waitFor(c->vpn->disconnect());
+        server_.control("/control/override/clear");
+        QTest::qWait(1500); // the next retry would have come
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QVERIFY(!c->vpn->error());
+        const int connects = server_.count("/v1/connect");
+        QTest::qWait(1000);
+        QCOMPARE(server_.count("/v1/connect"), connects); // the switch gave up
+        assertNothingLeft(*c->vpn, "demo");
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+    }
+
+    void aFanousRestartThatFailsEndsTheConnection()
+    {
+        auto c = client("demo", "demo1234", "f1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", false}});
+        server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 20000);
+        QCOMPARE(c->vpn->error(), QStringLiteral("اتصال دوباره برقرار نشد؛ یک بار قطع و وصل کنید."));
+        server_.control("/control/restrict", Json{{"restrict", nullptr}});
+        server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", true}});
+        assertNothingLeft(*c->vpn, "demo");
+    }
+
+    void aMissingCoreIsExplainedInPersian()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        qputenv("ZORVIK_XRAY", "/nonexistent/xray");
+        QCoro::waitFor(c->vpn->connect());
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QVERIFY(c->vpn->error());
+        QVERIFY2(c->vpn->error()->startsWith(QStringLiteral("اتصال برقرار نشد: ")), qPrintable(*c->vpn->error()));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        QVERIFY2(!c->vpn->error()->contains(latin), qPrintable(*c->vpn->error()));
+        QCOMPARE(liveSessions("demo"), 0);
     }
 
     void atMostSixCandidatesAreTried()
