@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -46,7 +47,7 @@ Json decodeEnvelope(int status, const QByteArray &content)
     const Json *ok = json::member(*parsed, "ok");
     const bool okFalse = ok && ok->is_boolean() && !ok->get<bool>();
     if (status <= 399 && !okFalse)
-        return *parsed;
+        return std::move(*parsed);
     throw ApiException(status, json::textOr(*parsed, "code", QStringLiteral("error")),
                        json::textOr(*parsed, "message", QStringLiteral("خطای ناشناخته")), *parsed);
 }
@@ -74,8 +75,19 @@ ApiSettings ApiSettings::fromBuild()
     return settings;
 }
 
+bool Api::usableToken(const QString &token)
+{
+    if (token.isEmpty())
+        return false;
+    for (const QChar c : token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
 struct Api::Exchange {
     bool received = false; // a complete HTTP response arrived
+    bool unreached = false; // the request certainly never reached a server
     int status = 0;
     QByteArray content;
     TransportError::Kind failure = TransportError::Kind::Other;
@@ -108,6 +120,15 @@ QCoro::Task<void> Api::init()
     co_return;
 }
 
+void Api::prepare(QNetworkRequest &request) const
+{
+    if (client_)
+        request.setSslConfiguration(tls_);
+    // A redirect is the answer: following one would carry the token to
+    // another origin, or turn a POST into a GET.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
 QNetworkAccessManager *Api::client()
 {
     if (client_)
@@ -127,9 +148,11 @@ QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetwo
     };
     std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? client->post(request, *body) : client->get(request));
     bool timedOut = false;
+    bool neverConnected = false;
 
     // The whole exchange, body included, has one limit.
     QTimer exchangeTimer;
+    exchangeTimer.setTimerType(Qt::PreciseTimer);
     exchangeTimer.setSingleShot(true);
     connect(&exchangeTimer, &QTimer::timeout, reply.get(), [&] {
         timedOut = true;
@@ -137,10 +160,36 @@ QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetwo
     });
     exchangeTimer.start(settings_.exchangeTimeout);
 
-    // Connection set-up has a shorter one; it ends once the request is out.
+    // Setting up the connection has a shorter one. When it runs out with
+    // nothing heard, one plain TCP connection tells the two cases apart: a
+    // server that accepts connections and stays silent gets the whole
+    // exchange's limit; one that cannot be reached ends now.
+    std::unique_ptr<QTcpSocket> check;
+    QTimer checkTimer;
+    checkTimer.setSingleShot(true);
+    auto unreachable = [&] {
+        neverConnected = true;
+        check.reset();
+        reply->abort();
+    };
+    connect(&checkTimer, &QTimer::timeout, reply.get(), unreachable);
     QTimer connectTimer;
+    connectTimer.setTimerType(Qt::PreciseTimer);
     connectTimer.setSingleShot(true);
-    connect(&connectTimer, &QTimer::timeout, reply.get(), [&] { reply->abort(); });
+    connect(&connectTimer, &QTimer::timeout, reply.get(), [&] {
+        const QUrl url = request.url();
+        check = std::make_unique<QTcpSocket>();
+        connect(check.get(), &QTcpSocket::connected, reply.get(), [&] {
+            checkTimer.stop();
+            check->abort();
+        });
+        connect(check.get(), &QTcpSocket::errorOccurred, reply.get(), [&] {
+            checkTimer.stop();
+            QMetaObject::invokeMethod(reply.get(), unreachable, Qt::QueuedConnection);
+        });
+        checkTimer.start(std::chrono::milliseconds(2000));
+        check->connectToHost(url.host(), quint16(url.port(url.scheme() == QLatin1String("http") ? 80 : 443)));
+    });
     connect(reply.get(), &QNetworkReply::encrypted, &connectTimer, &QTimer::stop);
     connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
     connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
@@ -148,21 +197,27 @@ QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetwo
 
     if (!reply->isFinished())
         co_await reply.get();
+    check.reset();
 
     Exchange exchange;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
     if (timedOut) {
         exchange.failure = TransportError::Kind::Timeout;
         exchange.detail = QStringLiteral("timed out");
-    } else if (status.isValid() && !isTransportError(reply->error())) {
+    } else if (status.isValid() && !isTransportError(error)) {
         exchange.received = true;
         exchange.status = status.toInt();
         exchange.content = reply->readAll();
     } else {
-        exchange.failure = reply->error() == QNetworkReply::SslHandshakeFailedError
-                               ? TransportError::Kind::Tls
-                               : TransportError::Kind::Other;
+        exchange.failure = error == QNetworkReply::SslHandshakeFailedError ? TransportError::Kind::Tls
+                                                                           : TransportError::Kind::Other;
         exchange.detail = reply->errorString();
+        // Refused, no such name, no secure channel, no connection at all:
+        // nothing of the request reached a server.
+        exchange.unreached = neverConnected || error == QNetworkReply::ConnectionRefusedError
+                             || error == QNetworkReply::HostNotFoundError
+                             || error == QNetworkReply::SslHandshakeFailedError;
     }
     co_return exchange;
 }
@@ -188,15 +243,18 @@ QCoro::Task<Json> Api::call(bool isPost, QString path, Json body)
         request.setRawHeader("Content-Type", "application/json");
         request.setRawHeader("Accept", "application/json");
         // Read at this moment: a request started before sign-out keeps the old token.
-        if (token_)
+        if (token_ && usableToken(*token_))
             request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
         request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-        if (client_)
-            request.setSslConfiguration(tls_);
+        prepare(request);
 
         const Exchange exchange = co_await send(nam, request, isPost ? &content : nullptr);
         if (!exchange.received) {
             last = exchange.failure;
+            // A POST that may have arrived is not sent again elsewhere: a
+            // payment or a session must not be made twice.
+            if (isPost && !exchange.unreached)
+                break;
             continue; // the next origin
         }
         co_return decodeEnvelope(exchange.status, exchange.content);
@@ -209,11 +267,10 @@ QCoro::Task<QByteArray> Api::getBytes(QString path)
     if (settings_.origins.isEmpty())
         throw TransportError(TransportError::Kind::Other, QStringLiteral("no backend origin"));
     QNetworkRequest request(QUrl(settings_.origins.first() + path));
-    if (token_)
+    if (token_ && usableToken(*token_))
         request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
-    if (client_)
-        request.setSslConfiguration(tls_);
+    prepare(request);
 
     const Exchange exchange = co_await send(client(), request, nullptr);
     if (!exchange.received)

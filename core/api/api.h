@@ -48,6 +48,9 @@ public:
     QCoro::Task<QByteArray> getBytes(QString path);
 
     const std::optional<QString> &token() const { return token_; }
+    // A token that can go into a header as it is: not empty, visible ASCII
+    // only (no space, control character or line break).
+    static bool usableToken(const QString &token);
     void setToken(std::optional<QString> token) { token_ = std::move(token); }
 
     const ApiSettings &settings() const { return settings_; }
@@ -58,6 +61,7 @@ private:
     QCoro::Task<Exchange> send(QNetworkAccessManager *client, const QNetworkRequest &request,
                                const QByteArray *body);
     QNetworkAccessManager *client();
+    void prepare(QNetworkRequest &request) const;
     QCoro::Task<Json> call(bool isPost, QString path, Json body);
 
     ApiSettings settings_;

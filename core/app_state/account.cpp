@@ -2,6 +2,7 @@
 
 #include "common/fa.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zorvik {
@@ -108,7 +109,8 @@ QString Account::remainingText() const
     const qint64 seconds = secondsLeft();
     if (seconds > 86399)
         return fa(daysLeft()) + QStringLiteral(" روز دیگر");
-    const qint64 hours = seconds > 0 ? (seconds + 3599) / 3600 : -((-seconds) / 3600);
+    // Time already past is none left, never a negative count.
+    const qint64 hours = seconds > 0 ? seconds / 3600 + (seconds % 3600 != 0) : 0;
     return fa(hours) + QStringLiteral(" ساعت دیگر");
 }
 
@@ -125,7 +127,7 @@ QString Account::formatGiB(double gib)
 QString Account::usageText() const
 {
     const qint64 limit = limitBytes();
-    const qint64 used = usedBytes();
+    const qint64 used = std::max<qint64>(0, usedBytes());
     if (limit > 0 && limit < kGiB)
         return fa(fixed(used / kMiB, 0)) + QStringLiteral(" / ") + fa(fixed(limit / kMiB, 0))
                + QStringLiteral(" مگ");

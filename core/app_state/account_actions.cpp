@@ -4,9 +4,12 @@
 #include "app_state/url_opener.h"
 #include "common/build_settings.h"
 
+#include <QUrl>
+
 namespace zorvik {
 
 namespace {
+// An answer that lacks what the client needs from it.
 ApiException malformedSignIn(const Json &response)
 {
     return ApiException(200, QStringLiteral("bad_response"), QStringLiteral("پاسخ نامعتبر از سرور (200)"), response);
@@ -27,7 +30,9 @@ Json AppState::authBody(const QString &username, const QString &password) const
 QCoro::Task<void> AppState::saveLogin(const Json &response)
 {
     const Json *token = json::member(response, "token");
-    if (!token || !token->is_string())
+    // A token that could break the request's headers, or an empty one, is
+    // never taken or sent.
+    if (!token || !token->is_string() || !Api::usableToken(qs(token->get<std::string>())))
         throw malformedSignIn(response);
     co_await storeToken(qs(token->get<std::string>()));
     if (const Json *account = json::member(response, "account"))
@@ -40,7 +45,9 @@ void AppState::setAccount(const Json &value)
     if (!value.is_object())
         return;
     account_ = Account(value);
-    settings().setString(QStringLiteral("account"), qs(value.dump()));
+    // Cached only beside a token that outlives the run.
+    if (!tokenInMemoryOnly_)
+        settings().setString(QStringLiteral("account"), qs(value.dump()));
 }
 
 QCoro::Task<void> AppState::login(QString username, QString password)
@@ -69,6 +76,8 @@ QCoro::Task<void> AppState::signOut()
     account_.reset();
     groups_.clear();
     fanousGroups_.clear();
+    supportUnread_ = 0; // the previous user's
+
     settings().remove(QStringLiteral("token"));
     settings().remove(QStringLiteral("account"));
     settings().flush();
@@ -147,7 +156,10 @@ QCoro::Task<void> AppState::setPassword(QString newPassword)
 QCoro::Task<void> AppState::linkTelegram()
 {
     const Json response = co_await api_->post(QStringLiteral("/v1/telegram/link"), Json::object());
-    openUrl(json::textForm(json::member(response, "url")));
+    const Json *url = json::member(response, "url");
+    if (!url || !url->is_string() || url->get<std::string>().empty())
+        throw malformedSignIn(response); // no address to open: a malformed answer
+    openUrl(qs(url->get<std::string>()));
 }
 
 QCoro::Task<QString> AppState::tvApprove(QString code)
@@ -169,7 +181,7 @@ QString AppState::botLink(const QString &bot, const QString &start)
 {
     QString link = QString::fromUtf8(build::kTelegramPrefix) + bot;
     if (!start.isEmpty())
-        link += QStringLiteral("?start=") + start;
+        link += QStringLiteral("?start=") + QString::fromLatin1(QUrl::toPercentEncoding(start));
     return link;
 }
 

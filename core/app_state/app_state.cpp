@@ -64,7 +64,14 @@ QCoro::Task<void> AppState::init()
     bypassIran_ = settings_->getBool(QStringLiteral("bypass_iran")).value_or(true);
     seenAnnouncementId_ = settings_->getInt(QStringLiteral("seen_ann")).value_or(0);
 
-    if (const auto cached = settings_->getString(QStringLiteral("account"))) {
+    // An account belongs to a signed-in user only: without a token the one
+    // cached is another run's, and goes.
+    if (!api_->token()) {
+        if (settings_->contains(QStringLiteral("account"))) {
+            settings_->remove(QStringLiteral("account"));
+            settings_->flush();
+        }
+    } else if (const auto cached = settings_->getString(QStringLiteral("account"))) {
         const std::optional<Json> object = json::parse(cached->toUtf8());
         if (object && object->is_object())
             account_ = Account(*object);
@@ -106,7 +113,7 @@ QCoro::Task<void> AppState::loadToken()
             qDebug("token store unavailable: the old clear-text token stays where it was");
         }
     }
-    if (token && !token->isEmpty())
+    if (token && Api::usableToken(*token))
         api_->setToken(*token);
     else
         api_->setToken(std::nullopt);
@@ -132,8 +139,9 @@ QCoro::Task<void> AppState::forgetToken()
     api_->setToken(std::nullopt);
     if (settings_ && settings_->contains(kTokenKey))
         settings_->remove(kTokenKey);
-    if (!tokenInMemoryOnly_)
-        co_await secrets_.remove(kTokenKey);
+    // Tried even when the store could not be read at start: a token left
+    // there would sign the user back in at the next start.
+    co_await secrets_.remove(kTokenKey);
 }
 
 QCoro::Task<void> AppState::loadDevice()

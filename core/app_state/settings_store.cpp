@@ -1,5 +1,7 @@
 #include "app_state/settings_store.h"
 
+#include <QFile>
+
 namespace zorvik {
 
 SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings)
@@ -110,6 +112,9 @@ void SettingsStore::remove(const QString &key)
 bool SettingsStore::flush()
 {
     settings_->sync();
+    // It holds the account and the session record: the owner's only.
+    if (settings_->format() == QSettings::IniFormat)
+        QFile::setPermissions(settings_->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return settings_->status() == QSettings::NoError;
 }
 

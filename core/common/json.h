@@ -32,7 +32,8 @@ const Json *member(const Json &object, const char *key);
 // True only for the JSON literal true.
 bool isTrue(const Json &object, const char *key);
 
-// A number cut toward zero; the fallback when absent, null or not a number.
+// A number cut toward zero, held within the 64-bit range; the fallback when
+// absent, null or not a number.
 qint64 cut(const Json &object, const char *key, qint64 fallback = 0);
 std::optional<qint64> cutOptional(const Json *value);
 
@@ -46,7 +47,16 @@ QString textOr(const Json &object, const char *key, const QString &fallback);
 // Compact UTF-8 JSON text.
 QByteArray dump(const Json &value);
 
-// Parses UTF-8 JSON; nothing when the text is not valid JSON.
+// How deep arrays and objects may nest in anything parsed: far more than
+// any answer of the backend needs, far less than what a 1 MB stack takes
+// to copy or destroy recursively.
+inline constexpr int kMaxDepth = 200;
+
+// Whether no array or object in the text nests deeper than the limit.
+bool withinDepth(const QByteArray &utf8, int limit);
+
+// Parses UTF-8 JSON; nothing when the text is not valid JSON or nests
+// deeper than kMaxDepth.
 std::optional<Json> parse(const QByteArray &utf8);
 
 } // namespace json

@@ -3,6 +3,7 @@
 #include "support/devserver_fixture.h"
 #include "support/state_fixture.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -43,6 +44,54 @@ private Q_SLOTS:
         opened_.clear();
         server_.control("/control/override/clear");
         server_.clearLog();
+    }
+
+    // A token that could break the request's headers is never taken.
+    void unusableTokensAreRefusedAtSignIn_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("line break") << QStringLiteral("tok\r\nX-Injected: 1");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("space") << QStringLiteral("tok en");
+    }
+    void unusableTokensAreRefusedAtSignIn()
+    {
+        QFETCH(QString, token);
+        server_.control("/control/override",
+                        Json{{"path", "/v1/auth/login"}, {"times", 1},
+                             {"body", Json{{"ok", true}, {"token", ss(token)}, {"account", Json{{"username", "demo"}}}}}});
+        auto f = started();
+        const auto out = runVoid(f->state->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(out.error);
+        QCOMPARE(out.error->code, QStringLiteral("bad_response"));
+        QVERIFY(!f->state->signedIn());
+        QVERIFY(!f->state->api().token());
+        QVERIFY(!f->state->account());
+    }
+
+    void signOutLeavesNothingOfTheUser()
+    {
+        auto f = started();
+        signIn(*f);
+        QVERIFY(runVoid(f->state->loadSupportUnread()).value);
+        QCOMPARE(f->state->supportUnread(), 1); // the demo account's unread reply
+        f->state->settings().flush();
+        // The settings file holds the account: its owner's only.
+        QCOMPARE(QFileInfo(f->settingsPath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QVERIFY(runVoid(f->state->logout()).value);
+        QCOMPARE(f->state->supportUnread(), 0);
+        QVERIFY(!f->state->account());
+        f->restart();
+        QVERIFY(!f->state->signedIn()); // a restart stays signed out
+        QVERIFY(!f->state->account());
+    }
+
+    void botLinksAreEncoded()
+    {
+        QCOMPARE(AppState::botLink(QStringLiteral("Qelmar_bot"), QStringLiteral("zv_a+b&c #d")),
+                 QStringLiteral("https://t.me/Qelmar_bot?start=zv_a%2Bb%26c%20%23d"));
+        QCOMPARE(AppState::botLink(QStringLiteral("Qelmar_bot"), QString()), QStringLiteral("https://t.me/Qelmar_bot"));
     }
 
     void loginNormalisesTheUsernameOnly()

@@ -211,6 +211,24 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList{QStringLiteral("https://t.me/Qelmar_bot")});
     }
 
+    void aSupportAddressThatCannotBeOpenedIsAToast()
+    {
+        StateFixture f;
+        start(f);
+        server_.control("/control/app-config", Json{{"support_url", "mailto:support@example.com"}});
+        QVERIFY(runVoid(f.state->loadAppConfig()).value);
+        server_.control("/control/app-config", Json{{"support_url", nullptr}});
+        ForgotPasswordModel model(*f.state);
+        QSignalSpy toasts(&model, &ForgotPasswordModel::toast);
+        QStringList opened;
+        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
+        model.openSupportTelegram(); // aborted the whole client before
+        UrlOpener::resetLauncher();
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts[0][1].toBool(), true);
+    }
+
     void tooSoonIsPlainOnAResendOnly()
     {
         StateFixture f;

@@ -1,7 +1,9 @@
 // The account menu's logic against the development backend.
 #include "support/devserver_fixture.h"
 #include "support/state_fixture.h"
+#include "app_state/url_opener.h"
 #include "menu_model.h"
+#include "user_action.h"
 #include "vpn/vpn_controller.h"
 
 #include <QSignalSpy>
@@ -112,6 +114,50 @@ private Q_SLOTS:
         QCOMPARE(approved.count(), 1);
         QCOMPARE(toasts[0][0].toString(), QStringLiteral("تلویزیون وارد حساب شد."));
         QCOMPARE(toasts[0][1].toBool(), false);
+    }
+
+    // However a user's action fails, one error toast says so; nothing
+    // reaches the event loop.
+    void failuresBecomeOneToast_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("linkAnswer"); // of /v1/telegram/link, when set
+        QTest::addColumn<bool>("launcherOpens");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("telegram link without an address") << "telegram" << QByteArray(R"({"ok":true})") << true
+                                                          << QStringLiteral("پاسخ نامعتبر از سرور (200)");
+        QTest::newRow("telegram link to a file") << "telegram" << QByteArray("{\"ok\":true,\"url\":\"file:///etc/passwd\"}")
+                                                 << true << UserAction::kCannotOpen;
+        QTest::newRow("support that nothing opens") << "support" << QByteArray() << false << UserAction::kCannotOpen;
+        QTest::newRow("buy link that nothing opens") << "buy" << QByteArray() << false << UserAction::kCannotOpen;
+    }
+    void failuresBecomeOneToast()
+    {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, linkAnswer);
+        QFETCH(bool, launcherOpens);
+        QFETCH(QString, message);
+        auto m = menu("demo", "demo1234");
+        if (!linkAnswer.isEmpty())
+            server_.control("/control/override", Json{{"path", "/v1/telegram/link"}, {"body", linkAnswer.toStdString()},
+                                                      {"times", 1}});
+        QStringList opened;
+        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) {
+            opened << url.toString();
+            return launcherOpens;
+        });
+        QSignalSpy toasts(m->model.get(), &MenuModel::toast);
+        if (key == u"buy")
+            m->model->openBuy();
+        else
+            m->model->activate(key);
+        QTRY_COMPARE(toasts.count(), 1);
+        UrlOpener::resetLauncher();
+        QCOMPARE(toasts[0][0].toString(), message);
+        QCOMPARE(toasts[0][1].toBool(), true);
+        QVERIFY(!m->model->busy());
+        if (key == u"telegram")
+            QVERIFY(opened.isEmpty()); // nothing unsafe was handed on
     }
 
     void passwordChangeAndForgotMode()

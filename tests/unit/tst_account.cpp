@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace zorvik;
 
 namespace {
@@ -28,9 +30,58 @@ private Q_SLOTS:
         QTest::newRow("active as 1") << R"({"active":1,"seconds_left":90000,"days_left":1})"
                                      << QStringLiteral("منقضی شده");
         QTest::newRow("active as text") << R"({"active":"true","seconds_left":90000})" << QStringLiteral("منقضی شده");
+        QTest::newRow("time already past") << R"({"active":true,"seconds_left":-3600})" << QStringLiteral("۰ ساعت دیگر");
+        QTest::newRow("far past") << R"({"active":true,"seconds_left":-1e300})" << QStringLiteral("۰ ساعت دیگر");
         QTest::newRow("many days, decimal") << R"({"active":true,"seconds_left":2592000.9,"days_left":30.7})"
                                             << QStringLiteral("۳۰ روز دیگر");
     }
+    // Numbers out of the 64-bit range are held at its ends, never wrapped.
+    void outOfRange_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<qint64>("days");
+        QTest::addColumn<qint64>("devices");
+        QTest::addColumn<qint64>("used");
+        const qint64 max = std::numeric_limits<qint64>::max(), min = std::numeric_limits<qint64>::min();
+        QTest::newRow("1e19 days") << R"({"days_left":1e19})" << max << qint64(1) << qint64(0);
+        QTest::newRow("2^64-1 devices") << R"({"max_devices":18446744073709551615})" << qint64(0) << max << qint64(0);
+        QTest::newRow("1e300 used") << R"({"usage":{"used":1e300}})" << qint64(0) << qint64(1) << max;
+        QTest::newRow("-1e300 days") << R"({"days_left":-1e300})" << min << qint64(1) << qint64(0);
+        QTest::newRow("2^63 exactly") << R"({"days_left":9223372036854775808})" << max << qint64(1) << qint64(0);
+        QTest::newRow("-2^63 exactly") << R"({"days_left":-9223372036854775808})" << min << qint64(1) << qint64(0);
+    }
+    void outOfRange()
+    {
+        QFETCH(QString, object);
+        QFETCH(qint64, days);
+        QFETCH(qint64, devices);
+        QFETCH(qint64, used);
+        const Account a = account(object.toUtf8().constData());
+        QCOMPARE(a.daysLeft(), days);
+        QCOMPARE(a.maxDevices(), devices);
+        QCOMPARE(a.usedBytes(), used);
+        QVERIFY(!a.usageText().contains(u'-'));
+    }
+
+    void nestingDepth_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("parsed");
+        QTest::newRow("200 levels") << QByteArray(199, '[') + "{}" + QByteArray(199, ']') << true;
+        QTest::newRow("201 levels") << QByteArray(200, '[') + "{}" + QByteArray(200, ']') << false;
+        QTest::newRow("brackets inside a string") << QByteArray("{\"a\":\"") + QByteArray(5000, '[') + "\"}" << true;
+        QTest::newRow("escaped quote in a string")
+            << QByteArray("{\"a\":\"\\\"") + QByteArray(5000, '[') + "\"}" << true;
+        QTest::newRow("100000 levels inside an object")
+            << QByteArray("{\"a\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << false;
+    }
+    void nestingDepth()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, parsed);
+        QCOMPARE(json::parse(text).has_value(), parsed);
+    }
+
     void remainingText()
     {
         QFETCH(QString, object);

@@ -263,6 +263,144 @@ private Q_SLOTS:
         QCOMPARE((*again.value)["from"], "first");
     }
 
+    // A redirect is the answer: neither the token nor the request goes on.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("post");
+        QTest::newRow("301 GET to another origin") << 301 << false;
+        QTest::newRow("302 POST") << 302 << true;
+        QTest::newRow("307 POST") << 307 << true;
+    }
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, post);
+        HttpsServer elsewhere(tls_.serverCertificate(), tls_.serverKey());
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler([](const HttpsServer::Request &) {
+            return HttpsServer::Response{Action::Respond, 200, R"({"ok":true})"};
+        });
+        server_->setHandler([&](const HttpsServer::Request &) {
+            HttpsServer::Response response{Action::Respond, status, QByteArray("<html>moved</html>"), "text/html"};
+            response.extraHeaders = "Location: " + elsewhere.origin().toUtf8() + "/v1/me\r\n";
+            return response;
+        });
+        auto api = makeApi({server_->origin()});
+        api->setToken(QStringLiteral("tok-stays-home"));
+        const auto out = runTask(post ? api->post(QStringLiteral("/v1/payments"), Json{{"plan", 1}})
+                                      : api->get(QStringLiteral("/v1/me")));
+        QVERIFY(out.error);
+        QCOMPARE(out.error->status, status);
+        QCOMPARE(out.error->code, QStringLiteral("bad_response"));
+        QVERIFY(elsewhere.requests().isEmpty());
+        QCOMPARE(server_->requests().size(), 1);
+    }
+
+    void tokenValidity_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("plain") << QStringLiteral("abc.DEF-_~+/=09") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("line break") << QStringLiteral("tok\r\nX-Injected: 1") << false;
+        QTest::newRow("space") << QStringLiteral("a b") << false;
+        QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+        QTest::newRow("delete") << QStringLiteral("a\x7f") << false;
+        QTest::newRow("not ascii") << QStringLiteral("توکن") << false;
+    }
+    void tokenValidity()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, usable);
+        QCOMPARE(Api::usableToken(token), usable);
+        server_->setHandler([](const HttpsServer::Request &) {
+            return HttpsServer::Response{Action::Respond, 200, R"({"ok":true})"};
+        });
+        auto api = makeApi({server_->origin()});
+        api->setToken(token);
+        QVERIFY(runTask(api->get(QStringLiteral("/v1/me"))).value);
+        const auto request = server_->requests().last();
+        QCOMPARE(request.hasHeader("Authorization"), usable);
+        QVERIFY(!request.hasHeader("X-Injected"));
+    }
+
+    // A POST goes to the next origin only when it certainly reached none.
+    void postsAreNotSentTwice_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<bool>("secondAsked");
+        QTest::newRow("POST, connection closed after sending") << "close" << true << false;
+        QTest::newRow("POST, no answer in time") << "hang" << true << false;
+        QTest::newRow("POST, refused") << "refused" << true << true;
+        QTest::newRow("POST, untrusted certificate") << "tls" << true << true;
+        QTest::newRow("GET, connection closed") << "close" << false << true;
+        QTest::newRow("GET, no answer in time") << "hang" << false << true;
+    }
+    void postsAreNotSentTwice()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, post);
+        QFETCH(bool, secondAsked);
+        HttpsServer failing(first == QLatin1String("tls") ? tls_.untrustedCertificate() : tls_.serverCertificate(),
+                            first == QLatin1String("tls") ? tls_.untrustedKey() : tls_.serverKey());
+        QVERIFY(failing.listen());
+        failing.setHandler([&](const HttpsServer::Request &) {
+            return HttpsServer::Response{first == QLatin1String("close") ? Action::Close : Action::Hang};
+        });
+        server_->setHandler([](const HttpsServer::Request &) {
+            return HttpsServer::Response{Action::Respond, 200, R"({"ok":true})"};
+        });
+        const QString origin = first == QLatin1String("refused")
+                                   ? QStringLiteral("https://127.0.0.1:%1").arg(closedPort())
+                                   : failing.origin();
+        ApiSettings settings = settingsFor({origin, server_->origin()});
+        settings.exchangeTimeout = std::chrono::milliseconds(1500);
+        Api api(settings);
+        QCoro::waitFor(api.init());
+        const auto out = runTask(post ? api.post(QStringLiteral("/v1/payments"), Json{{"plan", 1}})
+                                      : api.get(QStringLiteral("/v1/payments")));
+        QCOMPARE(server_->requests().size(), secondAsked ? 1 : 0);
+        QCOMPARE(out.value.has_value(), secondAsked);
+        if (!secondAsked)
+            QCOMPARE(out.error->code, QStringLiteral("network"));
+    }
+
+    // A server that accepts the connection and says nothing gets the whole
+    // exchange's limit and the time-out message, not the connection's.
+    void aSilentServerGetsTheExchangeLimit()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        ApiSettings settings = settingsFor({QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort())});
+        settings.connectTimeout = std::chrono::milliseconds(300);
+        settings.exchangeTimeout = std::chrono::milliseconds(1500);
+        Api api(settings);
+        QCoro::waitFor(api.init());
+        QElapsedTimer clock;
+        clock.start();
+        const auto out = runTask(api.get(QStringLiteral("/v1/me")));
+        QVERIFY(out.error);
+        QCOMPARE(out.error->message, QStringLiteral("سرور پاسخ نداد. اتصال اینترنت را بررسی کنید."));
+        QVERIFY2(clock.elapsed() >= 1450 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void deepNestingIsABadResponse()
+    {
+        QByteArray deep = R"({"account":)" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+        QByteArray fine = R"({"a":)" + QByteArray(150, '[') + QByteArray(150, ']') + "}";
+        server_->setHandler([&](const HttpsServer::Request &request) {
+            return HttpsServer::Response{Action::Respond, 200, request.target.endsWith("deep") ? deep : fine};
+        });
+        auto api = makeApi({server_->origin()});
+        const auto refused = runTask(api->get(QStringLiteral("/v1/deep")));
+        QVERIFY(refused.error);
+        QCOMPARE(refused.error->code, QStringLiteral("bad_response"));
+        QCOMPARE(refused.error->body, Json::object());
+        QVERIFY(runTask(api->get(QStringLiteral("/v1/fine"))).value);
+    }
+
     void bytes()
     {
         server_->setHandler([](const HttpsServer::Request &request) {

@@ -101,6 +101,8 @@ private Q_SLOTS:
             s.setInt("seen_ann", 7);
             s.setString("account", R"({"username":"ali","active":true,"max_devices":2})");
         });
+        SecretStore secrets(service_);
+        QVERIFY(QCoro::waitFor(secrets.write(QStringLiteral("token"), QStringLiteral("tok-ali"))));
         auto state = started(environment());
         QVERIFY(state->initialised());
         QCOMPARE(state->serverId(), QStringLiteral("fsmart")); // migrated once
@@ -123,6 +125,13 @@ private Q_SLOTS:
         }
         auto again = started(environment());
         QCOMPARE(again->serverId(), QStringLiteral("smart"));
+        again.reset();
+
+        // Without a token the cached account is another run's: it goes.
+        QCoro::waitFor(secrets.remove(QStringLiteral("token")));
+        auto signedOut = started(environment());
+        QVERIFY(!signedOut->account());
+        QVERIFY(!signedOut->settings().contains("account"));
     }
 
     void singleFavouriteAndEmptyList()

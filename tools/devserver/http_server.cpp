@@ -163,6 +163,7 @@ void HttpServer::send(QTcpSocket *socket, const Response &response)
     if (!response.contentType.isEmpty())
         out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += response.extraHeaders;
     out += "Connection: keep-alive\r\n\r\n";
     out += response.body;
     socket->write(out);

@@ -40,6 +40,7 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         int delayMs = 0;
+        QByteArray extraHeaders; // whole lines, each ending in CRLF
     };
     using Handler = std::function<Response(const Request &)>;
 

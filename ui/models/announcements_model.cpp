@@ -1,5 +1,7 @@
 #include "announcements_model.h"
 
+#include "user_action.h"
+
 #include "app_state/app_state.h"
 #include "model_context.h"
 
@@ -87,11 +89,8 @@ QCoro::Task<void> AnnouncementsModel::reload()
 
 void AnnouncementsModel::open(const QString &link)
 {
-    try {
-        AppState::openUrl(link);
-    } catch (const std::exception &) {
-        // Not an address the system may open: nothing happens.
-    }
+    if (const auto failure = UserAction::runNow([&] { AppState::openUrl(link); }))
+        Q_EMIT toast(failure->message, true);
 }
 
 } // namespace zorvik

@@ -1,5 +1,7 @@
 #include "forgot_password_model.h"
 
+#include "user_action.h"
+
 #include "api/api_exception.h"
 #include "app_state/app_state.h"
 #include "model_context.h"
@@ -87,13 +89,11 @@ QCoro::Task<void> ForgotPasswordModel::sendCodeTask()
     QPointer<ForgotPasswordModel> self(this);
     setBusy(true);
     const bool resend = codeSent_;
-    std::optional<ApiException> failure;
+    QPointer<AppState> state = state_;
+    const QString username = username_;
     QString message;
-    try {
-        message = co_await state_->forgotPassword(username_);
-    } catch (const ApiException &e) {
-        failure = e;
-    }
+    auto task = UserAction::run([&]() -> QCoro::Task<void> { message = co_await state->forgotPassword(username); });
+    const std::optional<ActionFailure> failure = co_await std::move(task);
     if (!self)
         co_return;
     if (!failure) {
@@ -127,17 +127,17 @@ QCoro::Task<void> ForgotPasswordModel::resetTask()
     }
     QPointer<ForgotPasswordModel> self(this);
     setBusy(true);
-    std::optional<QString> error;
+    QPointer<AppState> state = state_;
+    const QString username = username_, code = code_, password = newPassword_;
     QString message;
-    try {
-        message = co_await state_->resetPassword(username_, code_, newPassword_);
-    } catch (const ApiException &e) {
-        error = e.message;
-    }
+    auto task = UserAction::run([&]() -> QCoro::Task<void> {
+        message = co_await state->resetPassword(username, code, password);
+    });
+    const std::optional<ActionFailure> failure = co_await std::move(task);
     if (!self)
         co_return;
-    if (error) {
-        Q_EMIT toast(*error, true);
+    if (failure) {
+        Q_EMIT toast(failure->message, true);
     } else {
         Q_EMIT toast(message, false);
         Q_EMIT done();
@@ -148,8 +148,11 @@ QCoro::Task<void> ForgotPasswordModel::resetTask()
 
 void ForgotPasswordModel::openSupportTelegram()
 {
-    if (state_)
-        state_->openSupportTelegram();
+    if (!state_)
+        return;
+    QPointer<AppState> state = state_;
+    if (const auto failure = UserAction::runNow([state] { state->openSupportTelegram(); }))
+        Q_EMIT toast(failure->message, true);
 }
 
 } // namespace zorvik

@@ -525,14 +525,27 @@ void HomeModel::takeover()
 
 void HomeModel::openBuy()
 {
-    if (state_)
-        state_->openBuy();
+    if (!state_)
+        return;
+    QPointer<AppState> state = state_;
+    perform([state]() -> QCoro::Task<void> { co_await state->openBuy(); });
 }
 
 void HomeModel::openSupport()
 {
-    if (state_)
-        state_->openSupport();
+    if (!state_)
+        return;
+    QPointer<AppState> state = state_;
+    perform([state]() -> QCoro::Task<void> { co_await state->openSupport(); });
+}
+
+QCoro::Task<void> HomeModel::perform(UserAction::Operation operation)
+{
+    QPointer<HomeModel> self(this);
+    auto task = UserAction::run(std::move(operation));
+    const std::optional<ActionFailure> failure = co_await std::move(task);
+    if (self && failure)
+        Q_EMIT self->toast(failure->message, true);
 }
 
 void HomeModel::closeRenewBanner()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "user_action.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -172,6 +174,8 @@ Q_SIGNALS:
     void sheetClosed();
 
 private:
+    // A user-triggered operation: its failure becomes one error toast.
+    QCoro::Task<void> perform(UserAction::Operation operation);
     void attach();
     void onVpn();
     std::optional<QString> nameInUse() const;

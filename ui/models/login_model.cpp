@@ -1,5 +1,7 @@
 #include "login_model.h"
 
+#include "user_action.h"
+
 #include "api/api_exception.h"
 #include "app_state/app_state.h"
 #include "model_context.h"
@@ -79,30 +81,21 @@ QCoro::Task<void> LoginModel::submitTask()
     Q_EMIT changed();
     const QString username = username_, password = password_, referrer = referrer_;
     const bool registering = registering_;
-    QString error;
-    bool failed = false;
-    try {
-        if (registering) {
-            const std::optional<QString> message = co_await state_->registerAccount(username, password, referrer);
-            if (self && message && !message->isEmpty())
-                Q_EMIT self->toast(*message, false);
-        } else {
-            co_await state_->login(username, password);
-        }
-    } catch (const ApiException &e) {
-        failed = true;
-        error = e.message;
-    } catch (...) {
-        if (self) {
-            self->busy_ = false;
-            Q_EMIT self->changed();
-        }
-        throw;
-    }
+    QPointer<AppState> state = state_;
+    std::optional<QString> message;
+    auto task = UserAction::run([&]() -> QCoro::Task<void> {
+        if (registering)
+            message = co_await state->registerAccount(username, password, referrer);
+        else
+            co_await state->login(username, password);
+    });
+    const std::optional<ActionFailure> failure = co_await std::move(task);
     if (!self)
         co_return;
-    if (failed)
-        Q_EMIT toast(error, true);
+    if (message && !message->isEmpty())
+        Q_EMIT toast(*message, false);
+    if (failure)
+        Q_EMIT toast(failure->message, true);
     else
         Q_EMIT finished();
     busy_ = false;
@@ -117,8 +110,14 @@ void LoginModel::passwordEntered()
 
 void LoginModel::openSupport()
 {
-    if (state_)
-        state_->openSupport();
+    if (!state_)
+        return;
+    [](QPointer<LoginModel> self, QPointer<AppState> state) -> QCoro::Task<void> {
+        auto task = UserAction::run([state]() -> QCoro::Task<void> { co_await state->openSupport(); });
+        const auto failure = co_await std::move(task);
+        if (self && failure)
+            Q_EMIT self->toast(failure->message, true);
+    }(this, state_);
 }
 
 } // namespace zorvik

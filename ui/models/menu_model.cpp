@@ -132,8 +132,19 @@ void MenuModel::setBusy(bool value)
 
 void MenuModel::openBuy()
 {
-    if (state_)
-        state_->openBuy();
+    if (!state_)
+        return;
+    QPointer<AppState> state = state_;
+    perform([state]() -> QCoro::Task<void> { co_await state->openBuy(); });
+}
+
+QCoro::Task<void> MenuModel::perform(UserAction::Operation operation)
+{
+    QPointer<MenuModel> self(this);
+    auto task = UserAction::run(std::move(operation));
+    const std::optional<ActionFailure> failure = co_await std::move(task);
+    if (self && failure)
+        Q_EMIT self->toast(failure->message, true);
 }
 
 void MenuModel::activate(const QString &key)
@@ -149,7 +160,8 @@ void MenuModel::activate(const QString &key)
     } else if (key == u"tv") {
         Q_EMIT tvAsked();
     } else if (key == u"support") {
-        state_->openSupport();
+        QPointer<AppState> state = state_;
+        perform([state]() -> QCoro::Task<void> { co_await state->openSupport(); });
     } else if (key == u"bypass") {
         setBypass(!state_->bypassIran());
     } else if (key == u"password") {
@@ -158,10 +170,8 @@ void MenuModel::activate(const QString &key)
         linkTelegram();
     } else if (key == u"update") {
         if (const auto url = state_->downloadUrl()) {
-            try {
-                AppState::openUrl(*url);
-            } catch (const std::exception &) {
-            }
+            if (const auto failure = UserAction::runNow([&] { AppState::openUrl(*url); }))
+                Q_EMIT toast(failure->message, true);
         }
     } else if (key == u"signout") {
         Q_EMIT signOutAsked();
@@ -182,16 +192,13 @@ QCoro::Task<void> MenuModel::linkTelegram()
     if (!state_)
         co_return;
     QPointer<MenuModel> self(this);
-    std::optional<QString> error;
-    try {
-        co_await state_->linkTelegram();
-    } catch (const ApiException &e) {
-        error = e.message;
-    }
+    QPointer<AppState> state = state_;
+    auto task = UserAction::run([state]() -> QCoro::Task<void> { co_await state->linkTelegram(); });
+    const std::optional<ActionFailure> failure = co_await std::move(task);
     if (!self)
         co_return;
-    if (error)
-        Q_EMIT toast(*error, true);
+    if (failure)
+        Q_EMIT toast(failure->message, true);
     else
         Q_EMIT toast(QStringLiteral("در تلگرام دکمهی Start را بزنید، بعد به اپ برگردید."), false);
 }
@@ -202,12 +209,19 @@ QCoro::Task<void> MenuModel::signOut()
         co_return;
     QPointer<MenuModel> self(this);
     QPointer<AppState> state = state_;
-    if (vpn_ && vpn_->state() != VpnState::Disconnected)
-        co_await vpn_->disconnect();
-    if (state)
-        co_await state->logout();
-    if (self)
-        Q_EMIT self->closeRequested();
+    QPointer<VpnController> vpn = vpn_;
+    auto task = UserAction::run([state, vpn]() -> QCoro::Task<void> {
+        if (vpn && vpn->state() != VpnState::Disconnected)
+            co_await vpn->disconnect();
+        if (state)
+            co_await state->logout();
+    });
+    const std::optional<ActionFailure> failure = co_await std::move(task);
+    if (!self)
+        co_return;
+    if (failure)
+        Q_EMIT toast(failure->message, true);
+    Q_EMIT closeRequested();
 }
 
 QCoro::Task<void> MenuModel::savePassword(bool forgot, QString current, QString next)
@@ -215,21 +229,20 @@ QCoro::Task<void> MenuModel::savePassword(bool forgot, QString current, QString 
     if (!state_ || busy_)
         co_return;
     QPointer<MenuModel> self(this);
+    QPointer<AppState> state = state_;
     setBusy(true);
-    std::optional<QString> error;
-    try {
+    auto task = UserAction::run([&]() -> QCoro::Task<void> {
         if (forgot)
-            co_await state_->setPassword(next);
+            co_await state->setPassword(next);
         else
-            co_await state_->changePassword(current, next);
-    } catch (const ApiException &e) {
-        error = e.message;
-    }
+            co_await state->changePassword(current, next);
+    });
+    const std::optional<ActionFailure> failure = co_await std::move(task);
     if (!self)
         co_return;
     setBusy(false);
-    if (error) {
-        Q_EMIT toast(*error, true);
+    if (failure) {
+        Q_EMIT toast(failure->message, true);
     } else {
         Q_EMIT passwordSaved();
         Q_EMIT toast(QStringLiteral("رمز عبور تغییر کرد."), false);
@@ -242,19 +255,16 @@ QCoro::Task<void> MenuModel::approveTv(QString code)
     if (!state_ || busy_ || trimmed.size() != 6)
         co_return;
     QPointer<MenuModel> self(this);
+    QPointer<AppState> state = state_;
     setBusy(true);
-    std::optional<QString> error;
     QString message;
-    try {
-        message = co_await state_->tvApprove(trimmed);
-    } catch (const ApiException &e) {
-        error = e.message;
-    }
+    auto task = UserAction::run([&]() -> QCoro::Task<void> { message = co_await state->tvApprove(trimmed); });
+    const std::optional<ActionFailure> failure = co_await std::move(task);
     if (!self)
         co_return;
     setBusy(false);
-    if (error) {
-        Q_EMIT toast(*error, true);
+    if (failure) {
+        Q_EMIT toast(failure->message, true);
     } else {
         Q_EMIT tvApproved();
         Q_EMIT toast(message, false);

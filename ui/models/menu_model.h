@@ -1,5 +1,7 @@
 #pragma once
 
+#include "user_action.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -70,6 +72,8 @@ Q_SIGNALS:
     void tvApproved();
 
 private:
+    // A user-triggered operation: its failure becomes one error toast.
+    QCoro::Task<void> perform(UserAction::Operation operation);
     void setBusy(bool value);
     QPointer<AppState> state_;
     QPointer<VpnController> vpn_;
