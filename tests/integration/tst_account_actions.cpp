@@ -87,6 +87,18 @@ private Q_SLOTS:
         QVERIFY(!f->state->account());
     }
 
+    void forbiddenSignsOut()
+    {
+        auto f = started();
+        signIn(*f);
+        server_.control("/control/override", Json{{"path", "/v1/me"}, {"status", 403}, {"times", 1},
+                                                  {"body", Json{{"ok", false}, {"code", "banned"}, {"message", "x"}}}});
+        QVERIFY(runTask(f->state->refreshMe()).value);
+        QVERIFY(!f->state->signedIn());
+        f->restart();
+        QVERIFY(!f->state->signedIn());
+    }
+
     void botLinksAreEncoded()
     {
         QCOMPARE(AppState::botLink(QStringLiteral("Qelmar_bot"), QStringLiteral("zv_a+b&c #d")),

@@ -10,6 +10,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace zorvik;
 using Action = HttpsServer::Action;
 
@@ -401,6 +406,64 @@ private Q_SLOTS:
         QVERIFY(runTask(api->get(QStringLiteral("/v1/fine"))).value);
     }
 
+    // The message tells of the last origin's failure.
+    void messageOfTheLastFailure_data()
+    {
+        QTest::addColumn<bool>("untrustedLast");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("untrusted, then refused") << false
+                                                 << QStringLiteral("ارتباط با سرور برقرار نشد. اتصال اینترنت را بررسی کنید.");
+        QTest::newRow("refused, then untrusted") << true << QStringLiteral("خطا در اتصال امن به سرور.");
+    }
+    void messageOfTheLastFailure()
+    {
+        QFETCH(bool, untrustedLast);
+        QFETCH(QString, message);
+        HttpsServer rogue(tls_.untrustedCertificate(), tls_.untrustedKey());
+        QVERIFY(rogue.listen());
+        const QString refused = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
+        auto api = makeApi(untrustedLast ? QStringList{refused, rogue.origin()} : QStringList{rogue.origin(), refused});
+        const auto out = runTask(api->get(QStringLiteral("/v1/me")));
+        QVERIFY(out.error);
+        QCOMPARE(out.error->message, message);
+    }
+
+    // A server whose connection queue is full drops new connections
+    // silently: the connection limit ends the attempt, with the
+    // could-not-connect message.
+    void theConnectionLimit()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        QVERIFY(::listen(fd, 0) == 0);
+        socklen_t size = sizeof(address);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+        const quint16 port = ntohs(address.sin_port);
+        // Fill the queue: further connections wait for a SYN answer that never comes.
+        std::vector<std::unique_ptr<QTcpSocket>> fillers;
+        for (int i = 0; i < 4; ++i) {
+            fillers.push_back(std::make_unique<QTcpSocket>());
+            fillers.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        QTest::qWait(300);
+        ApiSettings settings = settingsFor({QStringLiteral("https://127.0.0.1:%1").arg(port)});
+        settings.connectTimeout = std::chrono::milliseconds(500);
+        settings.exchangeTimeout = std::chrono::milliseconds(20000);
+        Api api(settings);
+        QCoro::waitFor(api.init());
+        QElapsedTimer clock;
+        clock.start();
+        const auto out = runTask(api.post(QStringLiteral("/v1/connect"), Json::object()));
+        ::close(fd);
+        QVERIFY(out.error);
+        QCOMPARE(out.error->message, QStringLiteral("ارتباط با سرور برقرار نشد. اتصال اینترنت را بررسی کنید."));
+        QVERIFY2(clock.elapsed() >= 450 && clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    }
+
     void bytes()
     {
         server_->setHandler([](const HttpsServer::Request &request) {
@@ -418,6 +481,18 @@ private Q_SLOTS:
         QVERIFY(!request.hasHeader("Content-Type"));
         QVERIFY(!request.hasHeader("Accept"));
 
+        // Only 200 carries the bytes.
+        server_->setHandler([](const HttpsServer::Request &) {
+            return HttpsServer::Response{Action::Respond, 206, QByteArray("part"), "image/png"};
+        });
+        const auto partial = runTask(api->getBytes(QStringLiteral("/v1/support/image/5")));
+        QVERIFY(partial.error);
+        QCOMPARE(partial.error->status, 206);
+        server_->setHandler([](const HttpsServer::Request &request) {
+            if (request.target.endsWith("/missing"))
+                return HttpsServer::Response{Action::Respond, 404, R"({"ok":false,"message":"x"})"};
+            return HttpsServer::Response{Action::Respond, 200, QByteArray("\x89PNG\r\n\x1a\n\0\1", 10), "image/png"};
+        });
         const auto missing = runTask(api->getBytes(QStringLiteral("/v1/support/image/missing")));
         QVERIFY(missing.error);
         QCOMPARE(missing.error->status, 404);

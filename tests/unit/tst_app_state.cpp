@@ -137,7 +137,10 @@ private Q_SLOTS:
     void singleFavouriteAndEmptyList()
     {
         prepare([](SettingsStore &s) { s.setStringList("favorites", {"only"}); });
-        QCOMPARE(started(environment())->favorites(), QStringList{"only"});
+        auto state = started(environment());
+        QCOMPARE(state->favorites(), QStringList{"only"});
+        QVERIFY(state->bypassIran()); // on unless the user switched it off
+        state.reset();
         prepare([](SettingsStore &s) { s.setStringList("favorites", {}); });
         QCOMPARE(started(environment())->favorites(), QStringList());
     }

@@ -186,6 +186,7 @@ private Q_SLOTS:
         QCoro::waitFor(f->state->loadAppConfig());
         QCOMPARE(server_->requests().last().target, QByteArray("/v1/app-config?platform=windows&version=1.0.20"));
         QCOMPARE(f->state->promoBadge(now), QStringLiteral("۳۰٪ تخفیف"));
+        QVERIFY(f->state->promoBadge(now + 100)); // its last second still counts
         QVERIFY(!f->state->promoBadge(now + 101)); // the promotion has ended
         QVERIFY(f->state->referralEnabled());
         QVERIFY(f->state->campaignsEnabled());
@@ -223,6 +224,7 @@ private Q_SLOTS:
         QTest::newRow("major") << "2" << "1.0.20" << 1;
         QTest::newRow("numeric not textual") << "1.0.9" << "1.0.10" << -1;
         QTest::newRow("equal") << "1.0.20" << "1.0.20" << 0;
+        QTest::newRow("longer list") << "1.0" << "1.0.1" << -1;
     }
     void compareVersions()
     {
