@@ -38,7 +38,9 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-Json decodeEnvelope(int status, const QByteArray &content)
+} // namespace
+
+Json Api::decodeEnvelope(int status, const QByteArray &content)
 {
     const std::optional<Json> parsed = json::parse(content);
     if (!parsed || !parsed->is_object())
@@ -51,6 +53,8 @@ Json decodeEnvelope(int status, const QByteArray &content)
     throw ApiException(status, json::textOr(*parsed, "code", QStringLiteral("error")),
                        json::textOr(*parsed, "message", QStringLiteral("خطای ناشناخته")), *parsed);
 }
+
+namespace {
 
 QStringList splitOrigins(const QString &text)
 {

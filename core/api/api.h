@@ -51,6 +51,8 @@ public:
     // A token that can go into a header as it is: not empty, visible ASCII
     // only (no space, control character or line break).
     static bool usableToken(const QString &token);
+    // The response envelope: the object on success; ApiException otherwise.
+    static Json decodeEnvelope(int status, const QByteArray &content);
     void setToken(std::optional<QString> token) { token_ = std::move(token); }
 
     const ApiSettings &settings() const { return settings_; }

@@ -108,7 +108,7 @@ QString Account::remainingText() const
         return QStringLiteral("منقضی شده");
     const qint64 seconds = secondsLeft();
     if (seconds > 86399)
-        return fa(daysLeft()) + QStringLiteral(" روز دیگر");
+        return fa(std::max<qint64>(0, daysLeft())) + QStringLiteral(" روز دیگر");
     // Time already past is none left, never a negative count.
     const qint64 hours = seconds > 0 ? seconds / 3600 + (seconds % 3600 != 0) : 0;
     return fa(hours) + QStringLiteral(" ساعت دیگر");

@@ -152,6 +152,8 @@ public:
     std::optional<QString> downloadUrl() const;
     // -1, 0 or 1 as a is lower than, equal to or higher than b.
     static int compareVersions(const QString &a, const QString &b);
+    // The backend's configuration object, as loadAppConfig received it.
+    void applyAppConfig(const Json &config);
 
 Q_SIGNALS:
     void changed();

@@ -132,11 +132,16 @@ QCoro::Task<void> AppState::loadAppConfig()
     try {
         const Json config = co_await api_->get(QStringLiteral("/v1/app-config?platform=%1&version=%2")
                                                    .arg(platform_, version_));
-        appConfig_ = config;
-        notify();
+        applyAppConfig(config);
     } catch (const ApiException &) {
         // The previous configuration stays.
     }
+}
+
+void AppState::applyAppConfig(const Json &config)
+{
+    appConfig_ = config;
+    notify();
 }
 
 int AppState::compareVersions(const QString &a, const QString &b)

@@ -21,14 +21,6 @@ class TestE2eInstance : public QObject {
 
     DevserverFixture server_;
 
-    int liveSessions(const char *user)
-    {
-        int n = 0;
-        for (const Json &session : server_.control("/control/sessions"))
-            n += session["username"] == user && session["active"] == true;
-        return n;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -83,13 +75,13 @@ private Q_SLOTS:
         QVERIFY(client.connectTunnel());
         QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'127.0.0.1'"));
         QCOMPARE(client.proxySetting(kHttp, QStringLiteral("port")), QString::number(kHttpPort));
-        QCOMPARE(liveSessions("demo"), 1);
+        QCOMPARE(server_.liveSessions("demo"), 1);
 
         client.process().terminate(); // SIGTERM
         QVERIFY(client.process().waitForFinished(20000));
         QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(client.process().exitCode(), 0);
-        QCOMPARE(liveSessions("demo"), 0);
+        QCOMPARE(server_.liveSessions("demo"), 0);
         QVERIFY(!server_.lastRequest("/v1/disconnect").is_null());
         QVERIFY(TunnelCore::portFree(kSocksPort));
         QVERIFY(TunnelCore::portFree(kHttpPort));

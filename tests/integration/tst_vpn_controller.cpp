@@ -8,6 +8,8 @@
 #include "win_proxy/win_proxy.h"
 #include "zorvik_platform/process.h"
 
+#include <QDateTime>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkProxy>
@@ -42,6 +44,28 @@ QString gsettings(const QStringList &arguments)
 QString driver()
 {
     return QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn_driver");
+}
+
+QString captured;
+void capture(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    captured += text + u'\n';
+}
+
+// Every file below a folder changed since a moment, with its bytes.
+QList<QPair<QString, QByteArray>> filesSince(const QString &folder, const QDateTime &since)
+{
+    QList<QPair<QString, QByteArray>> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).lastModified() < since)
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            out.append({path, file.readAll()});
+    }
+    return out;
 }
 
 int fetchThroughTunnel(const QString &url)
@@ -90,15 +114,6 @@ class TestVpnController : public QObject {
         return c;
     }
 
-    // Sessions of an account that the backend still counts as live.
-    int liveSessions(const char *user)
-    {
-        int n = 0;
-        for (const Json &session : server_.control("/control/sessions"))
-            n += session["username"] == user && session["active"] == true;
-        return n;
-    }
-
     // Nothing of a connection is left: no core, free ports, our proxy
     // setting not in force, no heartbeat any more.
     void assertNothingLeft(VpnController &vpn, const char *user)
@@ -113,7 +128,7 @@ class TestVpnController : public QObject {
         const int beats = server_.count("/v1/heartbeat");
         QTest::qWait(2500); // more than two heartbeat periods
         QCOMPARE(server_.count("/v1/heartbeat"), beats);
-        QCOMPARE(liveSessions(user), 0);
+        QCOMPARE(server_.liveSessions(user), 0);
     }
 
     bool lastDisconnectFor(const QString &sid)
@@ -555,6 +570,54 @@ private Q_SLOTS:
     }
 
     // The power button pressed again at each moment of an attempt.
+    // After a whole session nothing on disk or in the output holds the
+    // token, the password or a server's credentials.
+    void secretsStayOutOfFilesAndOutput()
+    {
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        captured.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        auto c = client("demo", "demo1234", "de-1");
+        const QByteArray token = c->state.state->api().token().value_or(QString()).toUtf8();
+        QVERIFY(!token.isEmpty());
+        // The credentials the backend hands out with the session.
+        StateFixture probe;
+        probe.start({server_.api()}, server_.caFile());
+        QVERIFY(runVoid(probe.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
+        const auto answer = runTask(probe.state->api().post(QStringLiteral("/v1/connect"), Json{{"server_id", "de-1"}}));
+        QVERIFY(answer.value);
+        QByteArrayList credentials;
+        for (const Json &entry : (*answer.value)["servers"])
+            for (const Json &user : entry["outbound"]["settings"]["vnext"][0]["users"])
+                credentials << QByteArray::fromStdString(user.value("id", std::string()));
+        QVERIFY(!credentials.isEmpty());
+        runTask(probe.state->api().post(QStringLiteral("/v1/disconnect"),
+                                        Json{{"session_id", (*answer.value)["session_id"]}, {"bytes", 0}}));
+
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const int beats = server_.count("/v1/heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/heartbeat") >= beats + 2, 5000);
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
+        QCoro::waitFor(c->vpn->disconnect());
+        c->state.state->settings().flush();
+        qInstallMessageHandler(previous);
+
+        QByteArrayList secrets{token, QByteArray("demo1234")};
+        secrets += credentials;
+        QList<QPair<QString, QByteArray>> files = filesSince(c->state.dir.path(), start);
+        files += filesSince(c->vpn->core().dataDir(), start);
+        for (const auto &file : filesSince(QDir::tempPath(), start))
+            if (!file.first.startsWith(server_.folder())) // the backend's own records
+                files += file;
+        QVERIFY(!files.isEmpty());
+        for (const QByteArray &secret : secrets) {
+            for (const auto &[path, bytes] : files)
+                QVERIFY2(!bytes.contains(secret), qPrintable(path));
+            QVERIFY(!captured.toUtf8().contains(secret));
+        }
+    }
+
     void pressMoments_data()
     {
         QTest::addColumn<QString>("moment");
@@ -701,7 +764,7 @@ private Q_SLOTS:
         QVERIFY2(c->vpn->error()->startsWith(QStringLiteral("اتصال برقرار نشد: ")), qPrintable(*c->vpn->error()));
         static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
         QVERIFY2(!c->vpn->error()->contains(latin), qPrintable(*c->vpn->error()));
-        QCOMPARE(liveSessions("demo"), 0);
+        QCOMPARE(server_.liveSessions("demo"), 0);
     }
 
     void atMostSixCandidatesAreTried()
@@ -732,6 +795,23 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->state(), State::Disconnected);
         QCOMPARE(tried.size(), 6);
         QCOMPARE(c->vpn->error(), QStringLiteral("هیچکدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید."));
+    }
+
+    void aHostileHeartbeatAnswerChangesNothing()
+    {
+        // 100 000 nested arrays: refused before anything is built.
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const std::string deep = R"({"ok":true,"stop":true,"account":)" + std::string(100000, '[')
+                                 + std::string(100000, ']') + "}";
+        server_.control("/control/override", Json{{"path", "/v1/heartbeat"}, {"body", deep}});
+        const int beats = server_.count("/v1/heartbeat");
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/heartbeat") >= beats + 2, 5000);
+        QCOMPARE(c->vpn->state(), State::Connected);
+        server_.control("/control/override/clear");
+        QCoro::waitFor(c->vpn->disconnect());
+        assertNothingLeft(*c->vpn, "demo");
     }
 
     void stopAsTextDoesNotStop()

@@ -59,6 +59,10 @@ public:
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
         env.insert(QStringLiteral("ZORVIK_TEST_WINDOW_SIZE"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        // The sanitizer run checks the client for memory errors but not for
+        // leaks at exit (Qt Quick and Mesa free some of theirs too late).
+        if (env.contains(QStringLiteral("ZORVIK_CLIENT_ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ZORVIK_CLIENT_ASAN_OPTIONS")));
         if (!env.contains(QStringLiteral("DISPLAY")))
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;

@@ -70,6 +70,8 @@ public:
     QStringList checkHosts() const { return zorvik::qs(ready_["check_hosts"].get<std::string>()).split(u','); }
     const zorvik::Json &ready() const { return ready_; }
     QString caFile() const { return ca_; }
+    // The backend's own folder (its state, keys and tokens).
+    QString folder() const { return dir_.path(); }
 
     // Posts to the control API and returns its JSON answer.
     zorvik::Json control(const QString &path, const zorvik::Json &body = zorvik::Json::object())
@@ -104,6 +106,15 @@ public:
                 out << path;
         }
         return out;
+    }
+
+    // Sessions of an account that the backend still counts as live.
+    int liveSessions(const char *user)
+    {
+        int n = 0;
+        for (const auto &session : control(QStringLiteral("/control/sessions")))
+            n += session["username"] == user && session["active"] == true;
+        return n;
     }
 
     // The last logged request to a path.

@@ -31,6 +31,9 @@ private Q_SLOTS:
                                      << QStringLiteral("منقضی شده");
         QTest::newRow("active as text") << R"({"active":"true","seconds_left":90000})" << QStringLiteral("منقضی شده");
         QTest::newRow("time already past") << R"({"active":true,"seconds_left":-3600})" << QStringLiteral("۰ ساعت دیگر");
+        // Found by fuzzing: negative days beside plenty of seconds.
+        QTest::newRow("negative days") << R"({"active":true,"seconds_left":1036800,"days_left":-2})"
+                                       << QStringLiteral("۰ روز دیگر");
         QTest::newRow("far past") << R"({"active":true,"seconds_left":-1e300})" << QStringLiteral("۰ ساعت دیگر");
         QTest::newRow("many days, decimal") << R"({"active":true,"seconds_left":2592000.9,"days_left":30.7})"
                                             << QStringLiteral("۳۰ روز دیگر");

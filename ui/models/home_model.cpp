@@ -528,7 +528,7 @@ void HomeModel::openBuy()
     if (!state_)
         return;
     QPointer<AppState> state = state_;
-    perform([state]() -> QCoro::Task<void> { co_await state->openBuy(); });
+    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openBuy(); });
 }
 
 void HomeModel::openSupport()
@@ -536,16 +536,7 @@ void HomeModel::openSupport()
     if (!state_)
         return;
     QPointer<AppState> state = state_;
-    perform([state]() -> QCoro::Task<void> { co_await state->openSupport(); });
-}
-
-QCoro::Task<void> HomeModel::perform(UserAction::Operation operation)
-{
-    QPointer<HomeModel> self(this);
-    auto task = UserAction::run(std::move(operation));
-    const std::optional<ActionFailure> failure = co_await std::move(task);
-    if (self && failure)
-        Q_EMIT self->toast(failure->message, true);
+    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openSupport(); });
 }
 
 void HomeModel::closeRenewBanner()

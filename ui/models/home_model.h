@@ -174,8 +174,6 @@ Q_SIGNALS:
     void sheetClosed();
 
 private:
-    // A user-triggered operation: its failure becomes one error toast.
-    QCoro::Task<void> perform(UserAction::Operation operation);
     void attach();
     void onVpn();
     std::optional<QString> nameInUse() const;

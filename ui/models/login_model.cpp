@@ -112,12 +112,8 @@ void LoginModel::openSupport()
 {
     if (!state_)
         return;
-    [](QPointer<LoginModel> self, QPointer<AppState> state) -> QCoro::Task<void> {
-        auto task = UserAction::run([state]() -> QCoro::Task<void> { co_await state->openSupport(); });
-        const auto failure = co_await std::move(task);
-        if (self && failure)
-            Q_EMIT self->toast(failure->message, true);
-    }(this, state_);
+    QPointer<AppState> state = state_;
+    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openSupport(); });
 }
 
 } // namespace zorvik

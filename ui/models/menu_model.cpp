@@ -135,16 +135,7 @@ void MenuModel::openBuy()
     if (!state_)
         return;
     QPointer<AppState> state = state_;
-    perform([state]() -> QCoro::Task<void> { co_await state->openBuy(); });
-}
-
-QCoro::Task<void> MenuModel::perform(UserAction::Operation operation)
-{
-    QPointer<MenuModel> self(this);
-    auto task = UserAction::run(std::move(operation));
-    const std::optional<ActionFailure> failure = co_await std::move(task);
-    if (self && failure)
-        Q_EMIT self->toast(failure->message, true);
+    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openBuy(); });
 }
 
 void MenuModel::activate(const QString &key)
@@ -161,7 +152,7 @@ void MenuModel::activate(const QString &key)
         Q_EMIT tvAsked();
     } else if (key == u"support") {
         QPointer<AppState> state = state_;
-        perform([state]() -> QCoro::Task<void> { co_await state->openSupport(); });
+        UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openSupport(); });
     } else if (key == u"bypass") {
         setBypass(!state_->bypassIran());
     } else if (key == u"password") {

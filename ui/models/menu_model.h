@@ -72,8 +72,6 @@ Q_SIGNALS:
     void tvApproved();
 
 private:
-    // A user-triggered operation: its failure becomes one error toast.
-    QCoro::Task<void> perform(UserAction::Operation operation);
     void setBusy(bool value);
     QPointer<AppState> state_;
     QPointer<VpnController> vpn_;

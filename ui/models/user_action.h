@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -31,6 +32,18 @@ public:
 
     // The failure of the exception being handled.
     static ActionFailure current();
+
+    // Runs the operation for a model; its failure becomes the model's one
+    // error toast (if the model is still there).
+    template <typename Model>
+    static QCoro::Task<void> withToast(Model *model, Operation operation)
+    {
+        QPointer<Model> self(model);
+        auto task = run(std::move(operation));
+        const std::optional<ActionFailure> failure = co_await std::move(task);
+        if (self && failure)
+            Q_EMIT self->toast(failure->message, true);
+    }
 
     static const QString kCannotOpen;
     static const QString kFailed;
