@@ -149,13 +149,10 @@ private Q_SLOTS:
         // A core that looks at its configuration file and never listens.
         QTemporaryDir dir;
         const QString seen = dir.filePath(QStringLiteral("seen"));
-        QFile script(dir.filePath(QStringLiteral("xray")));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.pid'\nstat -c %a \"$3\" > '%1'\nexec sleep 60\n")
-                         .arg(seen).toUtf8());
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("ZORVIK_XRAY", script.fileName().toUtf8());
+        const QString script = DevserverFixture::script(
+            dir.path(), QStringLiteral("echo $$ > '%1.pid'\nstat -c %a \"$3\" > '%1'\nexec sleep 60\n").arg(seen));
+        QVERIFY(!script.isEmpty());
+        qputenv("ZORVIK_XRAY", script.toUtf8());
         PingTest test;
         test.setDataDir(dir.filePath(QStringLiteral("data")));
         const QStringList before = tempConfigs();

@@ -226,13 +226,9 @@ private Q_SLOTS:
     {
         // Free when checked, taken before the slow core binds it.
         QTemporaryDir dir;
-        QFile script(dir.filePath(QStringLiteral("xray")));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = run ] && sleep 1\nexec '%1' \"$@\"\n")
-                         .arg(DevserverFixture::xray()).toUtf8());
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("ZORVIK_XRAY", script.fileName().toUtf8());
+        const QString script = DevserverFixture::slowCore(dir.path(), 1);
+        QVERIFY(!script.isEmpty());
+        qputenv("ZORVIK_XRAY", script.toUtf8());
         QList<CoreStatus> events;
         TunnelCore core([&](const CoreStatus &s) { events << s; });
         core.setDataDir(data_.path());

@@ -448,13 +448,9 @@ private Q_SLOTS:
                             Json{{"path", "/v1/connect"}, {"pass", true}, {"delay_ms", 3000}, {"times", 1}});
         } else if (moment == QLatin1String("starting")) {
             // A core that takes its time to come up.
-            QFile script(slow.filePath(QStringLiteral("xray")));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = run ] && sleep 5\nexec '%1' \"$@\"\n")
-                             .arg(DevserverFixture::xray()).toUtf8());
-            script.close();
-            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            firstEnv.insert("ZORVIK_XRAY", script.fileName());
+            const QString script = DevserverFixture::slowCore(slow.path(), 5);
+            QVERIFY(!script.isEmpty());
+            firstEnv.insert("ZORVIK_XRAY", script);
         }
 
         QProcess first;

@@ -4,6 +4,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,6 +57,25 @@ public:
     ~DevserverFixture() { stop(); }
 
     static QString xray() { return QStringLiteral(ZORVIK_BINARY_DIR "/bin/xray"); }
+
+    // An executable shell script in a folder: stand-ins and wrappers of the
+    // core (a slow start, a core that never listens). Its path, or nothing.
+    static QString script(const QString &folder, const QString &body)
+    {
+        QFile file(QDir(folder).filePath(QStringLiteral("xray")));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write("#!/bin/sh\n" + body.toUtf8());
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return file.fileName();
+    }
+
+    // The core that starts only after a pause.
+    static QString slowCore(const QString &folder, int seconds)
+    {
+        return script(folder, QStringLiteral("[ \"$1\" = run ] && sleep %1\nexec '%2' \"$@\"\n").arg(seconds).arg(xray()));
+    }
 
     // Points this process's client code at the devserver's core stand-in,
     // its geoip.dat and its connectivity-check hosts.
