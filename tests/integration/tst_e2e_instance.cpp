@@ -90,6 +90,36 @@ private Q_SLOTS:
         QCOMPARE(client.proxySetting(kHttp, QStringLiteral("port")), QStringLiteral("3128"));
     }
 
+    void aClientKilledWhileConnectedTakesItsTunnelBack()
+    {
+        ClientFixture client;
+        client.keyring = true; // the sign-in survives the kill
+        QVERIFY(client.start(server_));
+        client.proxySetting(kHttp, QStringLiteral("host"), {QStringLiteral("'proxy.corp.example'")});
+        client.proxySetting(kHttp, QStringLiteral("port"), {QStringLiteral("3128")});
+        client.proxySetting(kProxy, QStringLiteral("mode"), {QStringLiteral("'manual'")});
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.connectTunnel());
+        client.process().kill(); // SIGKILL while connected
+        QVERIFY(client.process().waitForFinished(5000));
+        QVERIFY(!TunnelCore::portFree(kSocksPort)); // the tunnel lives on
+
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen"), 15000));
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 10000);
+        // Taken over with the system proxy pointing at it again.
+        QTRY_COMPARE_WITH_TIMEOUT(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'127.0.0.1'"), 5000);
+        QCOMPARE(server_.liveSessions("demo"), 1);
+
+        QVERIFY(client.click(QStringLiteral("powerButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
+        QCOMPARE(server_.liveSessions("demo"), 0);
+        QVERIFY(TunnelCore::portFree(kSocksPort));
+        QCOMPARE(client.proxySetting(kProxy, QStringLiteral("mode")), QStringLiteral("'manual'"));
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'proxy.corp.example'"));
+        QCOMPARE(client.stop(), 0);
+    }
+
     void sigtermWhileSignedOut()
     {
         ClientFixture client;

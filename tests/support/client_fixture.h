@@ -57,7 +57,8 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        if (!keyring)
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
         env.insert(QStringLiteral("ZORVIK_TEST_WINDOW_SIZE"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
         // The sanitizer run checks the client for memory errors but not for
         // leaks at exit (Qt Quick and Mesa free some of theirs too late).
@@ -190,6 +191,8 @@ public:
     }
 
     quint16 port() const { return port_; }
+    // The session's keyring (the sandbox's): a sign-in outlives the process.
+    bool keyring = false;
     QProcess &process() { return process_; }
 
 private:
