@@ -255,9 +255,9 @@ QCoro::Task<bool> WinProxy::useHttp(SettingsStore *store)
 
 QCoro::Task<void> WinProxy::recover(SettingsStore *store)
 {
-    co_await waitTurn();
-    Turn turn;
-    co_await takeBack(store);
+    // At start-up the same as after a connection: the user's values back
+    // where ours still stand.
+    co_await switchOff(store);
 }
 
 QCoro::Task<bool> WinProxy::switchOff(SettingsStore *store)

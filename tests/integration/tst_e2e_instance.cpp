@@ -21,6 +21,14 @@ class TestE2eInstance : public QObject {
 
     DevserverFixture server_;
 
+    // The user's own proxy, set before the client touches it.
+    static void setUsersProxy(const ClientFixture &client)
+    {
+        client.proxySetting(kHttp, QStringLiteral("host"), {QStringLiteral("'proxy.corp.example'")});
+        client.proxySetting(kHttp, QStringLiteral("port"), {QStringLiteral("3128")});
+        client.proxySetting(kProxy, QStringLiteral("mode"), {QStringLiteral("'manual'")});
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -67,10 +75,7 @@ private Q_SLOTS:
     {
         ClientFixture client;
         QVERIFY(client.start(server_));
-        // The user's own proxy before the client touches it.
-        client.proxySetting(kHttp, QStringLiteral("host"), {QStringLiteral("'proxy.corp.example'")});
-        client.proxySetting(kHttp, QStringLiteral("port"), {QStringLiteral("3128")});
-        client.proxySetting(kProxy, QStringLiteral("mode"), {QStringLiteral("'manual'")});
+        setUsersProxy(client);
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.connectTunnel());
         QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'127.0.0.1'"));
@@ -95,9 +100,7 @@ private Q_SLOTS:
         ClientFixture client;
         client.keyring = true; // the sign-in survives the kill
         QVERIFY(client.start(server_));
-        client.proxySetting(kHttp, QStringLiteral("host"), {QStringLiteral("'proxy.corp.example'")});
-        client.proxySetting(kHttp, QStringLiteral("port"), {QStringLiteral("3128")});
-        client.proxySetting(kProxy, QStringLiteral("mode"), {QStringLiteral("'manual'")});
+        setUsersProxy(client);
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.connectTunnel());
         client.process().kill(); // SIGKILL while connected
