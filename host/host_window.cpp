@@ -2,6 +2,7 @@
 
 #include "app_entry.h"
 #include "zorvik_platform/platform.h"
+#include "zorvik_platform/session_end.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -13,32 +14,48 @@
 
 namespace zorvik::host {
 
-// Re-applies the title-bar theme when Windows announces a colour change.
+// Messages Windows sends the window itself: a colour change re-applies the
+// title-bar theme; at the end of the user's session (log off, shut down,
+// restart) the connection is taken down and the system proxy given back
+// before the system may end the process.
 class HostWindow::ThemeWatcher : public QAbstractNativeEventFilter {
 public:
     explicit ThemeWatcher(HostWindow *window)
         : window_(window)
+        , sessionEnd_("Zorvik VPN: در حال قطع اتصال و برگرداندن تنظیمات پراکسی…",
+                      [] { zorvik::endSession(kSessionEndCapMs); })
     {
     }
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override
     {
 #ifdef Q_OS_WIN
         if (eventType == "windows_generic_MSG") {
             const MSG *msg = static_cast<const MSG *>(message);
-            if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED
-                && msg->hwnd == reinterpret_cast<HWND>(window_->winId()))
+            if (msg->hwnd != reinterpret_cast<HWND>(window_->winId()))
+                return false;
+            if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED)
                 window_->applyTitleBarTheme();
+            std::intptr_t answer = 0;
+            if (sessionEnd_.handle(msg->hwnd, msg->message, msg->wParam, &answer)) {
+                *result = answer;
+                return true;
+            }
         }
 #else
         Q_UNUSED(eventType);
         Q_UNUSED(message);
+        Q_UNUSED(result);
 #endif
         return false;
     }
 
 private:
+    // Windows waits about five seconds for a window that holds the end
+    // with a reason before it offers to end it anyway.
+    static constexpr int kSessionEndCapMs = 4500;
     HostWindow *window_;
+    platform::SessionEndHandler sessionEnd_;
 };
 
 HostWindow::HostWindow()

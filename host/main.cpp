@@ -2,7 +2,7 @@
 #include "host_window.h"
 #include "zorvik_platform/platform.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char **argv)
 {
@@ -12,6 +12,6 @@ int main(int argc, char **argv)
     zorvik::platform::ComScope com;
     const std::vector<std::string> arguments = zorvik::platform::commandLineArguments(argc, argv);
 
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // widgets for the tray icon and its menu
     return zorvik::host::run(app, arguments);
 }

@@ -7,8 +7,11 @@
 #include "kit_bridge.h"
 #include "zorvik_app.h"
 #include "single_instance.h"
+#include "tray_icon.h"
+#include "tray_model.h"
 #include "app_state/app_state.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QSocketNotifier>
 #include <QFontDatabase>
@@ -84,6 +87,12 @@ void closeOnTerm(QQuickView &view)
 
 } // namespace
 
+void endSession(int capMs)
+{
+    if (ZorvikApp *root = AppRoot::get())
+        root->finishNow(std::chrono::milliseconds(capMs));
+}
+
 bool claimSingleInstance()
 {
     setNames();
@@ -98,12 +107,6 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     loadFonts();
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     setNames();
-    if (instance)
-        QObject::connect(instance, &SingleInstance::showRequested, &view, [&view] {
-            view.showNormal();
-            view.raise();
-            view.requestActivate();
-        });
 #ifdef Q_OS_UNIX
     closeOnTerm(view);
 #endif
@@ -111,6 +114,15 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     auto *root = new ZorvikApp(&view);
     AppRoot::set(root);
     root->watchWindow(&view);
+    if (instance)
+        QObject::connect(instance, &SingleInstance::showRequested, root, &ZorvikApp::showWindow);
+    // Whatever ends the application without its window being closed (the
+    // desktop session's end, a quit from elsewhere) ends the connection
+    // first, as the close does.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, root, [root] { root->finishNow(std::chrono::seconds(5)); });
+    // The tray needs widgets; a plain GUI application goes without.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        new TrayIcon(root->tray(), root);
     KitBridge::instance()->attach(&root->state());
     KitBridge::instance()->setAnnouncementsHook([root] { root->openAnnouncements(); });
     KeyFocus::instance(); // watches input from the start

@@ -26,4 +26,9 @@ ZORVIK_APP_EXPORT bool startApplication(QQuickView &view, const std::vector<std:
 // Called before the window is made.
 ZORVIK_APP_EXPORT bool claimSingleInstance();
 
+// The user's session is ending (log off, shut down): the connection is taken
+// down, the session released and the system proxy given back before this
+// returns, waiting at most cap.
+ZORVIK_APP_EXPORT void endSession(int capMs);
+
 } // namespace zorvik

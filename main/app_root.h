@@ -20,6 +20,7 @@ public:
         return instance();
     }
     static void set(ZorvikApp *app) { instance() = app; }
+    static ZorvikApp *get() { return instance(); }
 
 private:
     static ZorvikApp *&instance()

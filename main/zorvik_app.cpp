@@ -3,11 +3,13 @@
 #include "app_state/app_state.h"
 #include "common/fa.h"
 #include "model_context.h"
+#include "tray_model.h"
 #include "vpn/vpn_controller.h"
 #include "win_proxy/win_proxy.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QTimer>
@@ -27,7 +29,11 @@ ZorvikApp::ZorvikApp(std::unique_ptr<AppState> state, std::unique_ptr<VpnControl
     : QObject(parent)
     , state_(std::move(state))
     , vpn_(std::move(vpn))
+    , tray_(std::make_unique<TrayModel>(*state_))
 {
+    tray_->attach(vpn_.get());
+    connect(tray_.get(), &TrayModel::showWindowRequested, this, &ZorvikApp::showWindow);
+    connect(tray_.get(), &TrayModel::quitRequested, this, &ZorvikApp::quit);
     connect(state_.get(), &AppState::changed, this, &ZorvikApp::routeChanged);
     ModelContext::set(state_.get(), vpn_.get());
     state_->setNavigator([this](AppState::Screen screen) -> QCoro::Task<bool> {
@@ -40,10 +46,29 @@ ZorvikApp::~ZorvikApp() = default;
 
 VpnController &ZorvikApp::vpn()
 {
-    if (!vpn_)
+    if (!vpn_) {
         vpn_ = std::make_unique<VpnController>(*state_);
+        tray_->attach(vpn_.get());
+    }
     ModelContext::set(state_.get(), vpn_.get());
     return *vpn_;
+}
+
+void ZorvikApp::showWindow()
+{
+    if (!window_)
+        return;
+    window_->showNormal();
+    window_->raise();
+    window_->requestActivate();
+}
+
+void ZorvikApp::quit()
+{
+    if (window_)
+        window_->close(); // the close takes a connection down first
+    else
+        QCoreApplication::quit();
 }
 
 ZorvikApp::Route ZorvikApp::route() const
@@ -171,6 +196,35 @@ QCoro::Task<void> ZorvikApp::prepareExit()
     exitAllowed_ = true;
 }
 
+void ZorvikApp::startExit()
+{
+    if (exiting_ || exitAllowed_)
+        return;
+    exiting_ = true;
+    [](QPointer<ZorvikApp> self) -> QCoro::Task<void> {
+        co_await self->prepareExit();
+        if (!self)
+            co_return;
+        Q_EMIT self->exitReady();
+        if (self && self->closeWhenReady_ && self->window_)
+            self->window_->close();
+    }(this);
+}
+
+void ZorvikApp::finishNow(std::chrono::milliseconds cap)
+{
+    startExit();
+    if (!exitAllowed_) {
+        QEventLoop loop;
+        connect(this, &ZorvikApp::exitReady, &loop, &QEventLoop::quit);
+        QTimer::singleShot(cap, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!exitAllowed_)
+            qWarning("the connection was still being taken down when the session ended");
+    }
+    exitAllowed_ = true;
+}
+
 bool ZorvikApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == window_ && event->type() == QEvent::Close && !exitAllowed_) {
@@ -183,14 +237,8 @@ bool ZorvikApp::eventFilter(QObject *watched, QEvent *event)
         }
         // Take the connection down first, then close for real.
         event->ignore();
-        if (!exiting_) {
-            exiting_ = true;
-            [](QPointer<ZorvikApp> self) -> QCoro::Task<void> {
-                co_await self->prepareExit();
-                if (self && self->window_)
-                    self->window_->close();
-            }(this);
-        }
+        closeWhenReady_ = true;
+        startExit();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -15,6 +15,7 @@ class QWindow;
 namespace zorvik {
 
 class AppState;
+class TrayModel;
 class VpnController;
 struct AppStateEnvironment;
 struct VpnTimings;
@@ -69,6 +70,17 @@ public:
     void watchWindow(QWindow *window);
     QCoro::Task<void> prepareExit();
     bool exitAllowed() const { return exitAllowed_; }
+    // Ends what the exit needs ended, once, whoever asks first.
+    void startExit();
+    // The session is ending (or the application quits without the window
+    // being closed): the same exit, waited for here, at most cap long.
+    void finishNow(std::chrono::milliseconds cap);
+
+    // The system tray's state and menu.
+    TrayModel &tray() { return *tray_; }
+    void showWindow();
+    // The tray's quit: as closing the window.
+    void quit();
 
 Q_SIGNALS:
     void bootedChanged();
@@ -76,6 +88,8 @@ Q_SIGNALS:
     void pushRequested(const QString &screen, int token);
     void pushEnded(int token, bool shown);
     void foreground();
+    // The exit's clean-up is done; the window may close.
+    void exitReady();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,6 +100,8 @@ private:
     bool booted_ = false;
     bool exitAllowed_ = false;
     bool exiting_ = false;
+    bool closeWhenReady_ = false;
+    std::unique_ptr<TrayModel> tray_;
     bool wasActive_ = true;
     int nextToken_ = 0;
     QHash<int, bool> ended_;

@@ -480,6 +480,7 @@ void VpnController::onStatus(const CoreStatus &status)
             errorBody_ = Json::object();
             state_ = VpnState::Disconnecting;
             cleanup(true);
+            Q_EMIT alert(kTunnelLost);
         }
     }
     notify();

@@ -109,6 +109,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The connection ended, or moved to another server, without the user
+    // asking; the text says what happened (the one the screens show).
+    void alert(const QString &message);
 
 private:
     int stateValue() const { return int(state_); }

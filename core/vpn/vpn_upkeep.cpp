@@ -67,6 +67,8 @@ QCoro::Task<void> VpnController::beat()
         if (failure->status == 401) {
             error_ = failure->message;
             co_await cleanup(false);
+            if (self)
+                Q_EMIT alert(failure->message);
         }
         co_return;
     }
@@ -84,6 +86,9 @@ QCoro::Task<void> VpnController::beat()
         stopMessage_ = error_;
         sessionId_.reset();
         co_await cleanup(false);
+        if (!self)
+            co_return;
+        Q_EMIT alert(*stopMessage_);
         app_.refreshMe(); // started, not waited for
         co_return;
     }
@@ -150,6 +155,9 @@ QCoro::Task<void> VpnController::applyRestrict(std::optional<Json> next)
     if (failure && epoch_ == attempt) {
         error_ = *failure;
         co_await cleanup(true);
+        if (!self)
+            co_return;
+        Q_EMIT alert(*failure);
     }
     restarting_ = false;
 }
@@ -266,7 +274,10 @@ QCoro::Task<void> VpnController::switchLocation()
             tryingName_.reset();
             notice_ = QStringLiteral("ارتباط لوکیشن «%1» قطع شد؛ خودکار به «%2» وصل شدید.")
                           .arg(lostName.value_or(QString()), serverName_.value_or(QString()));
-            co_await onConnected(*result, epoch);
+            const QString moved = *notice_;
+            const bool applied = co_await onConnected(*result, epoch);
+            if (applied && self)
+                Q_EMIT alert(moved);
             if (self)
                 switching_ = false;
             co_return;
@@ -279,7 +290,10 @@ QCoro::Task<void> VpnController::switchLocation()
             if (accountError->code == QLatin1String("expired") || accountError->code == QLatin1String("device_limit"))
                 app_.refreshMe();
             co_await cleanup(sessionId_.has_value());
+            if (!self)
+                co_return;
             switching_ = false;
+            Q_EMIT alert(accountError->message);
             co_return;
         }
         if (!current()) {
@@ -296,7 +310,10 @@ QCoro::Task<void> VpnController::switchLocation()
         tryingName_.reset();
         error_ = kNoOtherLocation;
         co_await cleanup(true);
+        if (!self)
+            co_return;
         switching_ = false;
+        Q_EMIT alert(kNoOtherLocation);
     } else if (self) {
         switching_ = false;
     }

@@ -71,4 +71,16 @@ unsigned dpiNearPoint(int, int)
     return 96;
 }
 
+SessionEnd sessionEndOf(unsigned, std::uintptr_t)
+{
+    return SessionEnd::None; // the desktop session's end comes through Qt
+}
+
+bool holdSessionEnd(void *, const std::string &)
+{
+    return false;
+}
+
+void releaseSessionEnd(void *) {}
+
 } // namespace zorvik::platform

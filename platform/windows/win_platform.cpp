@@ -313,4 +313,29 @@ unsigned dpiNearPoint(int x, int y)
     return dpiX;
 }
 
+SessionEnd sessionEndOf(unsigned message, std::uintptr_t wParam)
+{
+    switch (message) {
+    case WM_QUERYENDSESSION:
+        return SessionEnd::Asked;
+    case WM_ENDSESSION:
+        return wParam ? SessionEnd::Ending : SessionEnd::CalledOff;
+    default:
+        return SessionEnd::None;
+    }
+}
+
+bool holdSessionEnd(void *nativeWindow, const std::string &reason)
+{
+    const std::wstring text = win::toWide(reason);
+    return nativeWindow && !text.empty()
+        && ShutdownBlockReasonCreate(static_cast<HWND>(nativeWindow), text.c_str());
+}
+
+void releaseSessionEnd(void *nativeWindow)
+{
+    if (nativeWindow)
+        ShutdownBlockReasonDestroy(static_cast<HWND>(nativeWindow));
+}
+
 } // namespace zorvik::platform

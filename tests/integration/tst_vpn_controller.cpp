@@ -190,6 +190,7 @@ private Q_SLOTS:
     void connectHeartbeatDisconnect()
     {
         auto c = client("demo", "demo1234", "de-1");
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         QVERIFY(!c->vpn->error());
@@ -224,6 +225,7 @@ private Q_SLOTS:
         QCOMPARE(gnomeMode(), QStringLiteral("'none'")); // switched off again
         QCOMPARE(c->vpn->serverName(), QStringLiteral("فرانکفورت ۱")); // kept for the screens
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
+        QCOMPARE(alerts.count(), 0); // the user asked for both
     }
 
     void smartRanksPastBrokenServers()
@@ -270,6 +272,7 @@ private Q_SLOTS:
     void serverStopsTheSession()
     {
         auto c = client("demo", "demo1234", "de-2");
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         const QString sid = *c->vpn->sessionId();
@@ -279,6 +282,8 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->errorCode(), QStringLiteral("fair_use"));
         QCOMPARE(c->vpn->stopMessage(), QStringLiteral("حجم تمام شد"));
         QCOMPARE(c->vpn->error(), QStringLiteral("حجم تمام شد"));
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.at(0).at(0).toString(), QStringLiteral("حجم تمام شد"));
         QVERIFY(!lastDisconnectFor(sid)); // a stopped session is not released again
         QTRY_VERIFY(!server_.lastRequest("/v1/me").is_null()); // the account is read again
     }
@@ -286,6 +291,7 @@ private Q_SLOTS:
     void restrictedModeRestartsTheCore()
     {
         auto c = client("demo", "demo1234", "de-1");
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
@@ -302,12 +308,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 10000);
         QVERIFY(!c->vpn->restrict());
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
+        QCOMPARE(alerts.count(), 0); // restarted, never ended
         QCoro::waitFor(c->vpn->disconnect());
     }
 
     void watchdogSwitchesLocation()
     {
         auto c = client("demo", "demo1234", "nl-1");
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
@@ -316,6 +324,8 @@ private Q_SLOTS:
         QVERIFY(c->vpn->notice()->startsWith(QStringLiteral("ارتباط لوکیشن «آمستردام» قطع شد؛ خودکار به «")));
         QVERIFY(c->vpn->serverId() != QStringLiteral("nl-1"));
         QVERIFY(!c->vpn->switching());
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.at(0).at(0).toString(), *c->vpn->notice());
         server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
         QCoro::waitFor(c->vpn->disconnect());
     }
@@ -529,6 +539,7 @@ private Q_SLOTS:
     void heartbeatRefusedEndsLocally()
     {
         auto c = client("demo", "demo1234", "de-1");
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         const QString sid = *c->vpn->sessionId();
@@ -536,6 +547,8 @@ private Q_SLOTS:
                                                   {"body", Json{{"ok", false}, {"code", "unauthorized"}, {"message", "دوباره وارد شوید"}}}});
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 5000);
         QCOMPARE(c->vpn->error(), QStringLiteral("دوباره وارد شوید"));
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.at(0).at(0).toString(), QStringLiteral("دوباره وارد شوید"));
         QVERIFY(!lastDisconnectFor(sid)); // ended without telling the backend
         server_.control("/control/override/clear");
     }
@@ -705,9 +718,12 @@ private Q_SLOTS:
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         const QString sid = *c->vpn->sessionId();
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         platform::terminateProcess(*c->vpn->core().pid()); // the core dies on its own
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 5000);
         QCOMPARE(c->vpn->error(), VpnController::kTunnelLost);
+        QCOMPARE(alerts.count(), 1);
+        QCOMPARE(alerts.at(0).at(0).toString(), VpnController::kTunnelLost);
         QVERIFY(lastDisconnectFor(sid));
         assertNothingLeft(*c->vpn, "demo");
     }
@@ -723,6 +739,7 @@ private Q_SLOTS:
         server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
         QTRY_VERIFY_WITH_TIMEOUT(c->vpn->switching(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/connect") >= 2, 10000); // at least one retry asked for
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->disconnect());
         server_.control("/control/override/clear");
         QTest::qWait(1500); // the next retry would have come
@@ -731,6 +748,7 @@ private Q_SLOTS:
         const int connects = server_.count("/v1/connect");
         QTest::qWait(1000);
         QCOMPARE(server_.count("/v1/connect"), connects); // the switch gave up
+        QCOMPARE(alerts.count(), 0); // the user ended it
         assertNothingLeft(*c->vpn, "demo");
         server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
     }
@@ -738,12 +756,14 @@ private Q_SLOTS:
     void aFanousRestartThatFailsEndsTheConnection()
     {
         auto c = client("demo", "demo1234", "f1");
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", false}});
         server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 20000);
         QCOMPARE(c->vpn->error(), QStringLiteral("اتصال دوباره برقرار نشد؛ یک بار قطع و وصل کنید."));
+        QCOMPARE(alerts.count(), 1);
         server_.control("/control/restrict", Json{{"restrict", nullptr}});
         server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", true}});
         assertNothingLeft(*c->vpn, "demo");

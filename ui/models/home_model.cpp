@@ -42,6 +42,7 @@ void HomeModel::attach()
     connect(state_, &AppState::changed, this, &HomeModel::changed);
     connect(vpn_, &VpnController::changed, this, &HomeModel::changed);
     connect(vpn_, &VpnController::changed, this, &HomeModel::onVpn);
+    connect(ModelContext::hub(), &ModelHub::buyDialogWanted, this, &HomeModel::buyDialogRequested);
     // Whatever the controller already holds is handled as a first notice.
     QTimer::singleShot(0, this, &HomeModel::onVpn);
     startRefresh();
@@ -443,15 +444,27 @@ void HomeModel::power()
     onPower();
 }
 
+HomeModel::PowerStep HomeModel::powerStep(const AppState *state, const VpnController *vpn)
+{
+    if (!vpn || !state || vpn->state() == VpnState::Disconnecting)
+        return PowerStep::None;
+    if (vpn->state() == VpnState::Disconnected && state->account() && !state->account()->active())
+        return PowerStep::Buy;
+    return PowerStep::Toggle;
+}
+
 QCoro::Task<void> HomeModel::onPower()
 {
-    if (!vpn_ || !state_ || vpn_->state() == VpnState::Disconnecting)
+    switch (powerStep(state_, vpn_)) {
+    case PowerStep::None:
         co_return;
-    if (vpn_->state() == VpnState::Disconnected && state_->account() && !state_->account()->active()) {
+    case PowerStep::Buy:
         Q_EMIT buyDialogRequested();
         co_return;
+    case PowerStep::Toggle:
+        co_await vpn_->toggle();
+        co_return;
     }
-    co_await vpn_->toggle();
 }
 
 void HomeModel::chooseServer()

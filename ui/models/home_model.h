@@ -140,6 +140,12 @@ public:
     Q_INVOKABLE QVariantMap buyDialog() const;
     Q_INVOKABLE QVariantMap deviceLimitDialog(qint64 now = 0) const;
 
+    // The power button's rule, also the tray's: nothing while a connection
+    // is going down, the buy dialog for a user without an active
+    // subscription, else connect or disconnect.
+    enum class PowerStep { None, Buy, Toggle };
+    static PowerStep powerStep(const AppState *state, const VpnController *vpn);
+
     // Actions.
     Q_INVOKABLE void power();
     QCoro::Task<void> onPower();

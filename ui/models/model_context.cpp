@@ -26,6 +26,12 @@ bool asciiLetterOrDigit(QChar c)
 }
 } // namespace
 
+ModelHub *ModelContext::hub()
+{
+    static ModelHub hub;
+    return &hub;
+}
+
 AppState *ModelContext::state()
 {
     return g_state;

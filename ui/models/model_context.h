@@ -12,10 +12,23 @@ class VpnController;
 // The one application state and controller the screens' view models work
 // on when QML creates them; the root object fills it at start-up. Tests
 // hand their own to the models' constructors instead.
+class ModelHub;
 struct ModelContext {
     static AppState *state();
     static VpnController *vpn();
     static void set(AppState *state, VpnController *vpn);
+    static ModelHub *hub();
+};
+
+// Requests from outside the window (the tray) to the screen that serves
+// them.
+class ModelHub : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void requestBuyDialog() { Q_EMIT buyDialogWanted(); }
+Q_SIGNALS:
+    void buyDialogWanted();
 };
 
 // Input filters of the sign-in forms: characters outside the allowed set

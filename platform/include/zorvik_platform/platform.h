@@ -3,6 +3,7 @@
 // Windows-only steps do nothing.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,5 +74,17 @@ bool setWindowCloaked(void *nativeWindow, bool cloaked);
 
 // DPI of the monitor nearest a point in logical coordinates (96 on Linux).
 unsigned dpiNearPoint(int x, int y);
+
+// The end of the user's session (log off, shut down, restart) as Windows
+// tells every top-level window: first asked (WM_QUERYENDSESSION), then
+// ending (WM_ENDSESSION, true) or called off by another program (false).
+enum class SessionEnd { None, Asked, Ending, CalledOff };
+SessionEnd sessionEndOf(unsigned message, std::uintptr_t wParam);
+
+// While the window cleans up at the session's end, the shutdown screen
+// names it with this reason (UTF-8) instead of ending it at once. False when
+// the system did not take it (always on Linux).
+bool holdSessionEnd(void *nativeWindow, const std::string &reason);
+void releaseSessionEnd(void *nativeWindow);
 
 } // namespace zorvik::platform

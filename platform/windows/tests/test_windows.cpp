@@ -5,6 +5,7 @@
 #include "win_platform.h"
 #include "zorvik_platform/platform.h"
 #include "zorvik_platform/process.h"
+#include "zorvik_platform/session_end.h"
 #include "zorvik_platform/win_proxy.h"
 
 #include <winsock2.h>
@@ -482,6 +483,84 @@ TEST_CASE("child process: input through a pipe, output to a log file, ended by i
     CHECK(!spawnWithInput("C:\\nowhere\\missing.exe", {}, "", "", log).has_value());
     DeleteFileW(toWide(log).c_str());
     DeleteFileW(toWide(sleeperLog).c_str());
+}
+
+namespace {
+SessionEndHandler *sessionHandler = nullptr;
+
+LRESULT CALLBACK sessionWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::intptr_t result = 0;
+    if (sessionHandler && sessionHandler->handle(window, message, wParam, &result))
+        return result;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_CASE("session end: the messages a top-level window gets at log off and shut down")
+{
+    CHECK(sessionEndOf(WM_QUERYENDSESSION, 0) == SessionEnd::Asked);
+    CHECK(sessionEndOf(WM_ENDSESSION, TRUE) == SessionEnd::Ending);
+    CHECK(sessionEndOf(WM_ENDSESSION, FALSE) == SessionEnd::CalledOff);
+    CHECK(sessionEndOf(WM_CLOSE, 0) == SessionEnd::None);
+    CHECK(sessionEndOf(WM_QUIT, 1) == SessionEnd::None);
+}
+
+TEST_CASE("session end: a real window agrees, cleans up once before answering, and lets a called-off end go")
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = sessionWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"ZorvikSessionTest";
+    REQUIRE(RegisterClassW(&windowClass) != 0);
+    HWND window = CreateWindowExW(0, L"ZorvikSessionTest", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    REQUIRE(window != nullptr);
+
+    int cleanUps = 0;
+    SessionEndHandler handler("در حال قطع اتصال", [&] { ++cleanUps; });
+    sessionHandler = &handler;
+
+    // Asked: yes, and nothing torn down yet.
+    CHECK(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE);
+    CHECK(cleanUps == 0);
+    // Another program said no: the end is called off, still nothing torn down.
+    CHECK(SendMessageW(window, WM_ENDSESSION, FALSE, 0) == 0);
+    CHECK(cleanUps == 0);
+    CHECK_FALSE(handler.held());
+
+    // Asked again, then ending: the clean-up has run by the time the answer
+    // comes back (the system may end the process right after it).
+    CHECK(SendMessageW(window, WM_QUERYENDSESSION, 0, 0) == TRUE);
+    CHECK(SendMessageW(window, WM_ENDSESSION, TRUE, 0) == 0);
+    CHECK(cleanUps == 1);
+    CHECK(handler.cleanedUp());
+    CHECK_FALSE(handler.held());
+    // Told twice (some shells do): cleaned up only once.
+    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    CHECK(cleanUps == 1);
+    // Other messages go to the default handling.
+    CHECK(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0) == 1);
+
+    sessionHandler = nullptr;
+    DestroyWindow(window);
+    UnregisterClassW(L"ZorvikSessionTest", windowClass.hInstance);
+}
+
+TEST_CASE("session end: the hold needs a window and a reason")
+{
+    CHECK_FALSE(holdSessionEnd(nullptr, "x"));
+    HWND window = CreateWindowExW(0, L"STATIC", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    REQUIRE(window != nullptr);
+    CHECK_FALSE(holdSessionEnd(window, ""));
+    // Whether this system shows reasons is its own affair; the call must be
+    // safe either way, and a release without a hold is harmless.
+    const bool held = holdSessionEnd(window, "در حال قطع اتصال");
+    MESSAGE("ShutdownBlockReasonCreate took the reason: " << held);
+    releaseSessionEnd(window);
+    releaseSessionEnd(window);
+    DestroyWindow(window);
 }
 
 int wmain(int argc, wchar_t **argv)
