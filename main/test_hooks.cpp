@@ -2,6 +2,11 @@
 
 #if defined(ZORVIK_TEST_INSPECTOR)
 
+#include "app_root.h"
+#include "tray_icon.h"
+#include "tray_model.h"
+
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJSValue>
@@ -10,6 +15,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -143,6 +149,79 @@ private:
                     window_->hide();
             }
             return {{"ok", true}, {"shown", window_->isVisible()}};
+        }
+        if (cmd == u"tray") {
+            // What the tray shows and offers; {"action": "show" | "power" |
+            // "quit"} picks a menu item first, as the user would.
+            ZorvikApp *root = AppRoot::get();
+            if (!root)
+                return fail(QStringLiteral("no application"));
+            TrayModel &tray = root->tray();
+            if (command.contains(u"action")) {
+                const QString action = command.value(u"action").toString();
+                bool found = false;
+                for (const auto &item : tray.items()) {
+                    const QString name = item.action == TrayModel::Action::Show    ? QStringLiteral("show")
+                                         : item.action == TrayModel::Action::Power ? QStringLiteral("power")
+                                                                                   : QStringLiteral("quit");
+                    if (name == action && item.enabled) {
+                        found = true;
+                        // After the answer: a quit may end the process.
+                        QTimer::singleShot(0, &tray, [&tray, a = item.action] { tray.trigger(a); });
+                    }
+                }
+                if (!found)
+                    return fail(QStringLiteral("not in the menu"));
+            }
+            QJsonArray items;
+            for (const auto &item : tray.items())
+                items.append(QJsonObject{{"text", item.text}, {"enabled", item.enabled}});
+            QJsonObject answer{{"ok", true},
+                               {"status", TrayModel::statusName(tray.status())},
+                               {"tooltip", tray.tooltip()},
+                               {"items", items},
+                               {"message", tray.lastMessage()}};
+            const QString sheet = command.value(u"iconsShot").toString();
+            if (!sheet.isEmpty()) {
+                // Every state's picture at two sizes, side by side.
+                const QList<TrayModel::Status> all{TrayModel::Status::SignedOut, TrayModel::Status::Disconnected,
+                                                   TrayModel::Status::Connecting, TrayModel::Status::Connected,
+                                                   TrayModel::Status::Restricted};
+                QImage out(int(all.size()) * 80, 112, QImage::Format_ARGB32);
+                out.fill(QColor(0x20, 0x24, 0x30));
+                QPainter p(&out);
+                for (int i = 0; i < all.size(); ++i) {
+                    p.drawImage(8 + i * 80, 8, TrayModel::icon(all[i], 64));
+                    p.drawImage(28 + i * 80, 80, TrayModel::icon(all[i], 24));
+                }
+                p.end();
+                if (!out.save(sheet))
+                    return fail(QStringLiteral("not saved"));
+            }
+            if (TrayIcon *icon = TrayIcon::current()) {
+                answer.insert(u"iconShown", icon->icon().isVisible());
+                answer.insert(u"iconTooltip", icon->icon().toolTip());
+                QJsonArray menu;
+                for (QAction *action : icon->menu().actions())
+                    if (action->isVisible() && !action->isSeparator())
+                        menu.append(action->text());
+                answer.insert(u"menu", menu);
+                answer.insert(u"menuFont", QFontInfo(icon->menu().font()).family());
+                const QString path = command.value(u"menuShot").toString();
+                if (!path.isEmpty()) {
+                    icon->menu().ensurePolished();
+                    icon->menu().adjustSize();
+                    if (!icon->menu().grab().save(path))
+                        return fail(QStringLiteral("not saved"));
+                }
+            }
+            return answer;
+        }
+        if (cmd == u"quit-application") {
+            // As the desktop session's end: the application quits without
+            // its window being closed.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return {{"ok", true}};
         }
         if (cmd == u"keys") {
             QQuickItem *target = nullptr;

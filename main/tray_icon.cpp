@@ -2,6 +2,7 @@
 
 #include "tray_model.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 
@@ -16,6 +17,8 @@ TrayIcon::TrayIcon(TrayModel &model, QObject *parent)
     , model_(model)
 {
     menu_.setLayoutDirection(Qt::RightToLeft);
+    menu_.setFont(QGuiApplication::font()); // the product's Persian face, not the style's
+    icon_.setToolTip(TrayModel::kTitle);
     show_ = menu_.addAction(QString());
     power_ = menu_.addAction(QString());
     menu_.addSeparator();

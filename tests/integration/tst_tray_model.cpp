@@ -180,10 +180,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QColor>("dot");
         QTest::newRow("disconnected") << int(Status::Disconnected) << QColor(0x94, 0xA3, 0xB8);
-        QTest::newRow("connecting") << int(Status::Connecting) << QColor(0xF5, 0x9E, 0x0B);
-        QTest::newRow("disconnecting") << int(Status::Disconnecting) << QColor(0xF5, 0x9E, 0x0B);
+        QTest::newRow("connecting") << int(Status::Connecting) << QColor(0x22, 0xD3, 0xEE);
+        QTest::newRow("disconnecting") << int(Status::Disconnecting) << QColor(0x22, 0xD3, 0xEE);
         QTest::newRow("connected") << int(Status::Connected) << QColor(0x22, 0xC5, 0x5E);
-        QTest::newRow("restricted") << int(Status::Restricted) << QColor(0xF9, 0x73, 0x16);
+        QTest::newRow("restricted") << int(Status::Restricted) << QColor(0xF5, 0x9E, 0x0B);
     }
     void icons()
     {

@@ -220,11 +220,11 @@ QImage TrayModel::icon(Status status, int size)
         dot = QColor(0x22, 0xC5, 0x5E); // success
         break;
     case Status::Restricted:
-        dot = QColor(0xF9, 0x73, 0x16); // between warning and danger
+        dot = QColor(0xF5, 0x9E, 0x0B); // warning: up, but only for some traffic
         break;
     case Status::Connecting:
     case Status::Disconnecting:
-        dot = QColor(0xF5, 0x9E, 0x0B); // warning
+        dot = QColor(0x22, 0xD3, 0xEE); // brand cyan: under way
         break;
     default:
         dot = QColor(0x94, 0xA3, 0xB8); // muted
