@@ -2,7 +2,11 @@
 #include "host_window.h"
 #include "zorvik_platform/platform.h"
 
+#include "app_entry.h"
+
 #include <QApplication>
+
+#include <algorithm>
 
 int main(int argc, char **argv)
 {
@@ -11,6 +15,10 @@ int main(int argc, char **argv)
         return 0; // the elevated copy carries on
     zorvik::platform::ComScope com;
     const std::vector<std::string> arguments = zorvik::platform::commandLineArguments(argc, argv);
+    if (std::find(arguments.begin(), arguments.end(), "--recover") != arguments.end()) {
+        QCoreApplication app(argc, argv); // no window
+        return zorvik::runRecovery();
+    }
 
     QApplication app(argc, argv); // widgets for the tray icon and its menu
     return zorvik::host::run(app, arguments);

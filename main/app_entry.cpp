@@ -10,6 +10,8 @@
 #include "tray_icon.h"
 #include "tray_model.h"
 #include "app_state/app_state.h"
+#include "vpn/vpn_controller.h"
+#include "win_proxy/win_proxy.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -21,6 +23,9 @@
 #include <QQuickView>
 #include <QStandardPaths>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -87,6 +92,34 @@ void closeOnTerm(QQuickView &view)
 
 } // namespace
 
+int runRecovery()
+{
+    setNames();
+    SingleInstance guard(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    if (!guard.claimAfterQuit(30000)) {
+        qWarning("recovery: the running client did not quit");
+        return 1;
+    }
+    auto recover = []() -> QCoro::Task<int> {
+        AppState state;
+        co_await state.init();
+        co_await WinProxy::recover(&state.settings());
+        VpnController vpn(state);
+        co_await vpn.init();
+        // A tunnel left running is taken over once its core answers; one
+        // that cannot be was stopped by the start-up checks already.
+        for (int i = 0; i < 50 && vpn.state() == VpnController::VpnState::Disconnected && vpn.core().pid(); ++i)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        if (vpn.state() != VpnController::VpnState::Disconnected)
+            co_await vpn.disconnect();
+        co_await WinProxy::recover(&state.settings());
+        if (state.initialised())
+            state.settings().flush();
+        co_return 0;
+    };
+    return QCoro::waitFor(recover());
+}
+
 void endSession(int capMs)
 {
     if (ZorvikApp *root = AppRoot::get())
@@ -114,8 +147,10 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     auto *root = new ZorvikApp(&view);
     AppRoot::set(root);
     root->watchWindow(&view);
-    if (instance)
+    if (instance) {
         QObject::connect(instance, &SingleInstance::showRequested, root, &ZorvikApp::showWindow);
+        QObject::connect(instance, &SingleInstance::quitRequested, root, &ZorvikApp::quit);
+    }
     // Whatever ends the application without its window being closed (the
     // desktop session's end, a quit from elsewhere) ends the connection
     // first, as the close does.

@@ -31,4 +31,11 @@ ZORVIK_APP_EXPORT bool claimSingleInstance();
 // returns, waiting at most cap.
 ZORVIK_APP_EXPORT void endSession(int capMs);
 
+// "--recover", the uninstaller's step, without a window: a running client of
+// this user is asked to quit as closing its window does; then a tunnel a
+// killed run left behind is taken down (its session released) and the
+// user's own system proxy given back. Returns the process's exit code: 0
+// when nothing of ours is left, 1 when the running client did not quit.
+ZORVIK_APP_EXPORT int runRecovery();
+
 } // namespace zorvik

@@ -12,7 +12,8 @@ namespace zorvik {
 
 namespace {
 constexpr QByteArrayView kShow = "show\n";
-}
+constexpr QByteArrayView kQuit = "quit\n";
+} // namespace
 
 SingleInstance::SingleInstance(QString dataDir, QObject *parent)
     : QObject(parent)
@@ -34,21 +35,50 @@ QString SingleInstance::serverName() const
     return QStringLiteral("zorvik-vpn-") + QString::fromLatin1(hash.toHex().left(24));
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::tryLock()
 {
     QDir().mkpath(dataDir_);
-    lock_ = std::make_unique<QLockFile>(lockFile());
-    lock_->setStaleLockTime(0); // stale only when its process is gone
+    if (!lock_) {
+        lock_ = std::make_unique<QLockFile>(lockFile());
+        lock_->setStaleLockTime(0); // stale only when its process is gone
+    }
     // A lock whose process is gone is stale and taken over by tryLock.
-    if (!lock_->tryLock(0)) {
-        if (lock_->error() != QLockFile::LockFailedError) {
-            // The folder cannot hold a lock: run rather than refuse to.
-            qWarning("single instance: no lock file in %s", qPrintable(dataDir_));
-            return true;
-        }
+    if (lock_->tryLock(0))
+        return true;
+    if (lock_->error() != QLockFile::LockFailedError) {
+        // The folder cannot hold a lock: run rather than refuse to.
+        qWarning("single instance: no lock file in %s", qPrintable(dataDir_));
+        return true;
+    }
+    return false;
+}
+
+bool SingleInstance::claim()
+{
+    if (!tryLock()) {
         askRunning();
         return false;
     }
+    listen();
+    return true;
+}
+
+bool SingleInstance::claimAfterQuit(int waitMs)
+{
+    if (tryLock())
+        return true;
+    askRunning(kQuit);
+    const QDeadlineTimer deadline(waitMs);
+    while (!deadline.hasExpired()) {
+        if (tryLock())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void SingleInstance::listen()
+{
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(serverName()); // a socket left by a crash
@@ -58,16 +88,18 @@ bool SingleInstance::claim()
         while (QLocalSocket *peer = server_->nextPendingConnection()) {
             connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
             connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (peer->readAll().contains(QByteArray(kShow.data(), kShow.size())))
-                    Q_EMIT showRequested();
+                const QByteArray request = peer->readAll();
                 peer->disconnectFromServer();
+                if (request.contains(QByteArray(kShow.data(), kShow.size())))
+                    Q_EMIT showRequested();
+                else if (request.contains(QByteArray(kQuit.data(), kQuit.size())))
+                    Q_EMIT quitRequested();
             });
         }
     });
-    return true;
 }
 
-void SingleInstance::askRunning()
+void SingleInstance::askRunning(QByteArrayView request)
 {
     // The running client may still be starting: give it a moment to listen.
     const QDeadlineTimer deadline(3000);
@@ -75,7 +107,7 @@ void SingleInstance::askRunning()
         QLocalSocket socket;
         socket.connectToServer(serverName());
         if (socket.waitForConnected(500)) {
-            socket.write(kShow.data(), kShow.size());
+            socket.write(request.data(), request.size());
             socket.waitForBytesWritten(1000);
             socket.waitForDisconnected(1000);
             return;

@@ -23,6 +23,10 @@ public:
     // True when this process is the user's client now; false when another
     // one runs (it was asked to show itself, and this one should exit 0).
     bool claim();
+    // As claim, but a running client is asked to quit (as closing its window
+    // does) and waited for, at most waitMs. True when this process holds the
+    // lock afterwards.
+    bool claimAfterQuit(int waitMs);
 
     QString lockFile() const;
     QString serverName() const;
@@ -30,9 +34,13 @@ public:
 Q_SIGNALS:
     // Another start asked for the window.
     void showRequested();
+    // The uninstaller's recovery asked the client to quit.
+    void quitRequested();
 
 private:
-    void askRunning();
+    void askRunning(QByteArrayView request = "show\n");
+    bool tryLock();
+    void listen();
 
     QString dataDir_;
     std::unique_ptr<QLockFile> lock_;

@@ -123,6 +123,64 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // The uninstaller's step: the client run once with "--recover".
+    static int recover(const ClientFixture &client, const DevserverFixture &server)
+    {
+        QProcess recovery;
+        recovery.setProcessEnvironment(client.environment(server));
+        recovery.setProcessChannelMode(QProcess::ForwardedChannels);
+        recovery.start(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"), {QStringLiteral("--no-elevate"), QStringLiteral("--recover")});
+        if (!recovery.waitForFinished(40000) || recovery.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return recovery.exitCode();
+    }
+
+    void recoveryQuitsTheRunningClientAsClosingItsWindowDoes()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        setUsersProxy(client);
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.connectTunnel());
+        QCOMPARE(server_.liveSessions("demo"), 1);
+
+        QCOMPARE(recover(client, server_), 0);
+        // The running client is gone, through its own close.
+        QVERIFY(client.process().waitForFinished(5000));
+        QCOMPARE(client.process().exitCode(), 0);
+        QVERIFY(!server_.lastRequest("/v1/disconnect").is_null());
+        QCOMPARE(server_.liveSessions("demo"), 0);
+        QVERIFY(TunnelCore::portFree(kSocksPort));
+        QCOMPARE(client.proxySetting(kProxy, QStringLiteral("mode")), QStringLiteral("'manual'"));
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'proxy.corp.example'"));
+    }
+
+    void recoveryEndsWhatAKilledRunLeftBehind()
+    {
+        ClientFixture client;
+        client.keyring = true; // the session can be released with the stored sign-in
+        QVERIFY(client.start(server_));
+        setUsersProxy(client);
+        // The session's keyring may still hold an earlier test's sign-in.
+        QTRY_VERIFY_WITH_TIMEOUT(client.shown(QStringLiteral("loginScreen")) || client.shown(QStringLiteral("homeScreen")), 10000);
+        if (!client.waitFor(QStringLiteral("homeScreen"), 500))
+            QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.connectTunnel());
+        client.process().kill();
+        QVERIFY(client.process().waitForFinished(5000));
+        QVERIFY(!TunnelCore::portFree(kSocksPort)); // the tunnel lives on
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'127.0.0.1'"));
+
+        QCOMPARE(recover(client, server_), 0);
+        QVERIFY(TunnelCore::portFree(kSocksPort));
+        QVERIFY(TunnelCore::portFree(kHttpPort));
+        QCOMPARE(server_.liveSessions("demo"), 0);
+        QCOMPARE(client.proxySetting(kProxy, QStringLiteral("mode")), QStringLiteral("'manual'"));
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'proxy.corp.example'"));
+        // Nothing left to do a second time, and no client was started.
+        QCOMPARE(recover(client, server_), 0);
+    }
+
     void sigtermWhileSignedOut()
     {
         ClientFixture client;
