@@ -1,0 +1,38 @@
+# Writes the uninstaller's list of an installed folder for zorvik_vpn.nsi:
+#   cmake -DSTAGE=<installed folder> -DOUT=<files.nsh> -P nsis-file-list.cmake
+# A Delete line for every file, then an RMDir line for every folder, the
+# deepest first (RMDir without /r removes a folder only when it is empty).
+cmake_minimum_required(VERSION 3.25)
+if(NOT STAGE OR NOT OUT)
+    message(FATAL_ERROR "usage: cmake -DSTAGE=<folder> -DOUT=<files.nsh> -P nsis-file-list.cmake")
+endif()
+get_filename_component(STAGE "${STAGE}" ABSOLUTE)
+file(GLOB_RECURSE files RELATIVE "${STAGE}" LIST_DIRECTORIES false "${STAGE}/*")
+file(GLOB_RECURSE entries RELATIVE "${STAGE}" LIST_DIRECTORIES true "${STAGE}/*")
+list(SORT files)
+set(text "; Written by nsis-file-list.cmake from the installed folder.\n")
+foreach(f IN LISTS files)
+    string(REPLACE "/" "\\" w "${f}")
+    string(APPEND text "Delete \"$INSTDIR\\${w}\"\n")
+endforeach()
+set(dirs "")
+foreach(e IN LISTS entries)
+    if(IS_DIRECTORY "${STAGE}/${e}")
+        list(APPEND dirs "${e}")
+    endif()
+endforeach()
+# Deepest first: sort by the number of separators, most first.
+set(keyed "")
+foreach(d IN LISTS dirs)
+    string(REGEX MATCHALL "/" seps "${d}")
+    list(LENGTH seps depth)
+    math(EXPR key "999 - ${depth}") # three digits: sorts as text
+    list(APPEND keyed "${key}|${d}")
+endforeach()
+list(SORT keyed)
+foreach(k IN LISTS keyed)
+    string(REGEX REPLACE "^[0-9]+\\|" "" d "${k}")
+    string(REPLACE "/" "\\" w "${d}")
+    string(APPEND text "RMDir \"$INSTDIR\\${w}\"\n")
+endforeach()
+file(WRITE "${OUT}" "${text}")
