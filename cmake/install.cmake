@@ -88,3 +88,36 @@ if(WIN32)
         endforeach()
     " COMPONENT client)
 endif()
+
+# `cmake --build <dir> --target installer`: installs into <dir>/stage, lists
+# it for the uninstaller and compiles packaging/windows/zorvik_vpn.nsi into
+# <dir>/zorvik_vpn-<version>-setup.exe. Needs NSIS (makensis).
+if(WIN32)
+    find_program(ZORVIK_MAKENSIS makensis PATHS "C:/Program Files (x86)/NSIS" "C:/Program Files/NSIS")
+    if(ZORVIK_MAKENSIS)
+        set(_zv_stage "${PROJECT_BINARY_DIR}/stage")
+        set(_zv_files "${PROJECT_BINARY_DIR}/installer-files.nsh")
+        set(_zv_setup "${PROJECT_BINARY_DIR}/zorvik_vpn-${PROJECT_VERSION}-setup.exe")
+        # makensis reads Windows paths ("${STAGE}\*").
+        file(TO_NATIVE_PATH "${_zv_stage}" _zv_stage_native)
+        file(TO_NATIVE_PATH "${_zv_files}" _zv_files_native)
+        file(TO_NATIVE_PATH "${_zv_setup}" _zv_setup_native)
+        file(TO_NATIVE_PATH "${PROJECT_SOURCE_DIR}/assets/images/app.ico" _zv_icon_native)
+        add_custom_target(installer
+            COMMAND ${CMAKE_COMMAND} -E rm -rf "${_zv_stage}"
+            COMMAND ${CMAKE_COMMAND} --install "${PROJECT_BINARY_DIR}" --prefix "${_zv_stage}" --config $<CONFIG>
+            COMMAND ${CMAKE_COMMAND} -DSTAGE=${_zv_stage} -DOUT=${_zv_files}
+                    -P "${PROJECT_SOURCE_DIR}/packaging/windows/nsis-file-list.cmake"
+            COMMAND "${ZORVIK_MAKENSIS}" -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${_zv_stage_native}
+                    -DFILELIST=${_zv_files_native} -DOUTFILE=${_zv_setup_native}
+                    -DICON=${_zv_icon_native}
+                    "${PROJECT_SOURCE_DIR}/packaging/windows/zorvik_vpn.nsi"
+            DEPENDS zorvik_vpn app
+            COMMENT "Packing ${_zv_setup}"
+            VERBATIM)
+    else()
+        add_custom_target(installer
+            COMMAND ${CMAKE_COMMAND} -E echo "NSIS (makensis) was not found: install it (nsis.sourceforge.io) and configure again"
+            COMMAND ${CMAKE_COMMAND} -E false)
+    endif()
+endif()
