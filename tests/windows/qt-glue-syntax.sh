@@ -14,7 +14,6 @@ qt=$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*'
 # Only the header-only libraries' own folders: the host's /usr/include would
 # bring glibc's headers into a Windows compile.
 inc=$(mktemp -d)
-trap 'rm -rf "$inc"' EXIT
 ln -s /usr/include/nlohmann "$inc/nlohmann"
 ln -s /usr/include/qcoro6/qcoro "$inc/qcoro"
 ln -s /usr/include/qcoro6/QCoro "$inc/QCoro"
@@ -28,14 +27,23 @@ for m in QtCore QtGui QtWidgets QtQuick QtQml QtQmlModels QtNetwork QtQuickContr
 done
 flags+=(-I"$src/platform/include" -I"$src/host" -I"$src/main" -I"$src/core" -I"$build/core/generated"
         -I"$src/ui/controls" -I"$src/ui/models")
+# One compiler a file, side by side; each file's result in its own log.
+logs=$(mktemp -d)
+trap 'rm -rf "$inc" "$logs"' EXIT
+files=(host/host_window.cpp host/main.cpp main/app_entry.cpp main/zorvik_app.cpp main/tray_icon.cpp
+       main/single_instance.cpp core/win_proxy/win_proxy.cpp core/vpn/ping_test.cpp
+       core/vpn/tunnel_core.cpp core/app_state/settings_store.cpp)
+for f in "${files[@]}"; do
+  ( if x86_64-w64-mingw32-g++-posix "${flags[@]}" "$src/$f" > "$logs/${f//\//_}.log" 2>&1; then
+      echo ok > "$logs/${f//\//_}.status"; else echo FAIL > "$logs/${f//\//_}.status"; fi ) &
+done
+wait
 failed=0
-for f in host/host_window.cpp host/main.cpp main/app_entry.cpp main/zorvik_app.cpp main/tray_icon.cpp \
-         main/single_instance.cpp core/win_proxy/win_proxy.cpp core/vpn/ping_test.cpp \
-         core/vpn/tunnel_core.cpp core/app_state/settings_store.cpp; do
-  if x86_64-w64-mingw32-g++-posix "${flags[@]}" "$src/$f"; then
-    echo "ok    $f"
-  else
-    echo "FAIL  $f"
+for f in "${files[@]}"; do
+  status=$(cat "$logs/${f//\//_}.status")
+  echo "$status  $f"
+  if [ "$status" != ok ]; then
+    cat "$logs/${f//\//_}.log"
     failed=$((failed + 1))
   fi
 done
