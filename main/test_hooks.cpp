@@ -50,8 +50,12 @@ public:
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
-        if (!server_.listen(QHostAddress::LocalHost, port))
+        if (!server_.listen(QHostAddress::LocalHost, port)) {
+            // Nobody could drive this run: end it, so that the test starts
+            // another on a free port.
             qWarning("test inspector: cannot listen on 127.0.0.1:%u", port);
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(3); });
+        }
     }
 
 private:

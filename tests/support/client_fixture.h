@@ -23,23 +23,22 @@ public:
     // user starting the client again.
     bool start(const DevserverFixture &server, QSize size = QSize(460, 860))
     {
-        socket_.abort(); // a connection to an earlier run
-        port_ = freePort();
-        secret_ = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
-            + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-        process_.setProcessEnvironment(environment(server, size));
-        process_.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"));
-        process_.setArguments({QStringLiteral("--no-elevate")});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted(10000))
-            return false;
-        for (int i = 0; i < 100; ++i) {
-            socket_.connectToHost(QHostAddress::LocalHost, port_);
-            if (socket_.waitForConnected(1000))
+        // The inspector's port is free when chosen, but another test running
+        // alongside may take it before the client listens: the client then
+        // ends, or something else answers there. Start again on another.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            switch (startOnce(server, size)) {
+            case Started::Yes:
                 return true;
-            socket_.abort();
-            QTest::qWait(100);
+            case Started::No:
+                return false;
+            case Started::PortTaken:
+                qWarning("client fixture: the inspector's port %u was taken; starting again", port_);
+                socket_.abort();
+                process_.kill();
+                process_.waitForFinished(5000);
+                break;
+            }
         }
         return false;
     }
@@ -104,6 +103,36 @@ public:
     }
 
     QJsonObject call(const QString &cmd, QJsonObject args = {}) { return callWith(secret_, cmd, std::move(args)); }
+
+    enum class Started { Yes, No, PortTaken };
+    Started startOnce(const DevserverFixture &server, QSize size)
+    {
+        socket_.abort(); // a connection to an earlier run
+        port_ = freePort();
+        secret_ = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
+            + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        process_.setProcessEnvironment(environment(server, size));
+        process_.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"));
+        process_.setArguments({QStringLiteral("--no-elevate")});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(10000))
+            return Started::No;
+        for (int i = 0; i < 100; ++i) {
+            if (process_.state() == QProcess::NotRunning)
+                return Started::PortTaken; // it could not listen
+            socket_.connectToHost(QHostAddress::LocalHost, port_);
+            if (socket_.waitForConnected(1000)) {
+                // Our client, answering with our secret.
+                if (call(QStringLiteral("window")).value(u"ok").toBool())
+                    return Started::Yes;
+                return Started::PortTaken;
+            }
+            socket_.abort();
+            QTest::qWait(100);
+        }
+        return Started::No;
+    }
 
     QJsonObject callWith(const QByteArray &secret, const QString &cmd, QJsonObject args)
     {
