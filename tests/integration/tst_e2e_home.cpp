@@ -98,6 +98,28 @@ private Q_SLOTS:
         QCOMPARE(client.text(QStringLiteral("renewBannerTitle")), QStringLiteral("اشتراک شما تمام شده"));
     }
 
+    // The subscription card's buy chip (here the promotion's) on a card that
+    // has no tap action of its own: a click, Space and Enter each ask for
+    // the buy link once.
+    void theBuyChipOnTheSubscriptionCardWorks()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QTRY_VERIFY(client.shown(QStringLiteral("promoChip")));
+        QVERIFY(client.prop(QStringLiteral("promoChip"), QStringLiteral("enabled")).toBool());
+        const int before = server_.count("/v1/buy-link");
+        QVERIFY(client.click(QStringLiteral("promoChip")));
+        QTRY_COMPARE(server_.count("/v1/buy-link"), before + 1);
+        QVERIFY(client.keysTo(QStringLiteral("promoChip"), {QStringLiteral("Space")}));
+        QTRY_COMPARE(server_.count("/v1/buy-link"), before + 2);
+        QVERIFY(client.keysTo(QStringLiteral("promoChip"), {QStringLiteral("Return")}));
+        QTRY_COMPARE(server_.count("/v1/buy-link"), before + 3);
+        QTest::qWait(500);
+        QCOMPARE(server_.count("/v1/buy-link"), before + 3); // once each
+        QCOMPARE(client.stop(), 0);
+    }
+
     void deviceLimitThenTakeover()
     {
         ClientFixture client;

@@ -5,7 +5,8 @@ import Zorvik.Kit
 // The card nearly all content sits on: rounded 22, surface at 85 % or a
 // gradient, a 1-pixel border. With a tap action it is a button (ink, Enter,
 // Space, a 2.5-pixel cyan border while the keyboard holds the focus here);
-// without one it is inert.
+// without one it is inert itself, while the controls on it work as usual
+// (it is never disabled: a disabled item disables everything on it).
 T.AbstractButton {
     id: panel
     property var tapAction: null
@@ -17,9 +18,9 @@ T.AbstractButton {
     default property alias content: holder.data
     readonly property bool focusShown: activeFocus && KeyFocus.mode
 
-    enabled: tapAction !== null
-    focusPolicy: tapAction !== null ? Qt.StrongFocus : Qt.NoFocus
-    hoverEnabled: enabled
+    readonly property bool tappable: tapAction !== null
+    focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
+    hoverEnabled: tappable
     padding: inset
     implicitWidth: holder.childrenRect.width + leftPadding + rightPadding
     implicitHeight: holder.childrenRect.height + topPadding + bottomPadding
@@ -27,7 +28,7 @@ T.AbstractButton {
     Keys.onReturnPressed: if (tapAction) tapAction()
     Keys.onEnterPressed: if (tapAction) tapAction()
 
-    HoverHandler { cursorShape: panel.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
+    HoverHandler { cursorShape: panel.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor }
 
     background: Item {
         Rectangle {
@@ -52,7 +53,7 @@ T.AbstractButton {
             anchors.fill: parent
             radius: 22
             color: Theme.mainText
-            opacity: panel.pressed ? 0.08 : 0
+            opacity: panel.pressed && panel.tappable ? 0.08 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
         Rectangle {

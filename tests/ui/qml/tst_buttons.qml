@@ -26,6 +26,14 @@ TestCase {
         }
     }
     Component {
+        id: controlsOnAnInertPanel
+        Panel {
+            property alias chip: chip
+            width: 300; height: 80
+            Pressable { id: chip; width: 80; height: 40; tapAction: function() { root.taps++ } }
+        }
+    }
+    Component {
         id: scene
         Column {
             property alias first: first
@@ -111,5 +119,23 @@ TestCase {
         // The mouse ends keyboard mode: the border is thin again.
         mouseClick(s.tappable)
         compare(border(s.tappable).border.width, 1)
+    }
+
+    function test_controlsOnAnInertPanelWork() {
+        const p = createTemporaryObject(controlsOnAnInertPanel, root)
+        verify(p.chip.enabled)
+        mouseClick(p.chip)
+        compare(taps, 1)
+        // Reached by the keyboard, and Enter and Space act.
+        p.forceActiveFocus()
+        keyClick(Qt.Key_Tab)
+        verify(p.chip.activeFocus)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Space)
+        compare(taps, 3)
+        // The panel itself stays inert: no focus, no taps, no ink.
+        compare(p.focusPolicy, Qt.NoFocus)
+        mouseClick(p, 250, 60)
+        compare(taps, 3)
     }
 }
