@@ -44,7 +44,10 @@ private Q_SLOTS:
         QTest::newRow("latin") << "Ab_9" << "Ab_9" << "Ab9" << "9";
         QTest::newRow("persian letter") << "aسb" << "ab" << "ab" << "";
         QTest::newRow("space") << "a b" << "ab" << "ab" << "";
-        QTest::newRow("persian digits") << "۱۲3" << "3" << "3" << "3";
+        // An Iranian keyboard's digits count as the digits they are.
+        QTest::newRow("persian digits") << "۱۲3" << "123" << "123" << "123";
+        QTest::newRow("arabic-indic digits") << "a٤٥" << "a45" << "a45" << "45";
+        QTest::newRow("persian code") << "۰۹۸۷۶۵" << "098765" << "098765" << "098765";
         QTest::newRow("pasted mix") << " 12-34_x\n" << "1234_x" << "1234x" << "1234";
         QTest::newRow("accented") << "éa" << "a" << "a" << "";
     }

@@ -10,7 +10,9 @@ Column {
     id: field
     property alias text: input.text
     property alias input: input
-    property alias maximumLength: input.maximumLength
+    // With a filter the limit applies to the filtered text, so that a pasted
+    // "ZV-DEMO-12345" keeps all twelve characters it is allowed.
+    property int maximumLength: 32767
     property string hint
     property string errorText: ""
     // Latin content (usernames, passwords, codes) runs left to right.
@@ -54,11 +56,12 @@ Column {
         echoMode: field.secret && !field.revealed ? TextInput.Password : TextInput.Normal
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
         selectByMouse: true
+        maximumLength: field.filter ? 32767 : field.maximumLength
         onAccepted: field.accepted()
         onTextEdited: {
             if (!field.filter)
                 return
-            const clean = field.filter(text)
+            const clean = field.filter(text).slice(0, field.maximumLength)
             if (clean !== text) {
                 const back = text.length - clean.length
                 const at = Math.max(0, cursorPosition - back)

@@ -9,14 +9,27 @@ namespace {
 QPointer<AppState> g_state;
 QPointer<VpnController> g_vpn;
 
+// Persian (U+06F0-06F9) and Arabic-Indic (U+0660-0669) digits, as an
+// Iranian keyboard types them, become ASCII digits; other characters stay.
+QChar asciiDigit(QChar c)
+{
+    if (c >= QChar(0x06F0) && c <= QChar(0x06F9))
+        return QChar(u'0' + (c.unicode() - 0x06F0));
+    if (c >= QChar(0x0660) && c <= QChar(0x0669))
+        return QChar(u'0' + (c.unicode() - 0x0660));
+    return c;
+}
+
 template<typename Keep>
 QString keepOnly(const QString &text, Keep keep)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text)
+    for (const QChar typed : text) {
+        const QChar c = asciiDigit(typed);
         if (keep(c))
             out.append(c);
+    }
     return out;
 }
 

@@ -31,8 +31,9 @@ Q_SIGNALS:
     void buyDialogWanted();
 };
 
-// Input filters of the sign-in forms: characters outside the allowed set
-// are dropped, as typed or pasted.
+// Input filters of the sign-in forms: Persian and Arabic-Indic digits become
+// ASCII digits, then characters outside the allowed set are dropped, as
+// typed or pasted.
 struct InputFilter {
     // [a-zA-Z0-9_]
     static QString username(const QString &text);
