@@ -1,14 +1,17 @@
 import QtQuick
+import QtQuick.Templates as T
 import Zorvik.Kit
 
 // The one snack message of the window: shown by Toasts.show(text, error),
 // floating above the content at the bottom; a new message replaces the one
-// shown at once instead of waiting behind it.
+// shown at once instead of waiting behind it. It lives in the window's
+// overlay above every sheet and dialog (they are there too), as a popup of
+// its own so that tapping it neither reaches nor closes what is below.
 Item {
     id: host
     anchors.fill: parent
-    z: 1000
     property int displayMs: 4000
+    readonly property Item snack: snack
     property string text: ""
     property bool error: false
     property bool shown: false
@@ -31,45 +34,61 @@ Item {
     }
     Timer { id: hideTimer; interval: host.displayMs; onTriggered: host.shown = false }
 
-    Rectangle {
-        id: snack
-        objectName: "toast"
-        visible: opacity > 0
-        opacity: host.shown ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 150 } }
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        width: Math.min(parent.width - 32, 560)
-        height: row.implicitHeight + 28
-        radius: 14
-        color: Theme.raisedSurface
-        border.width: 1
-        border.color: Theme.outline
+    T.Popup {
+        id: layer
+        parent: T.Overlay.overlay
+        z: 1000
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: T.Popup.NoAutoClose
+        padding: 0
+        background: null
+        width: parent ? Math.min(parent.width - 32, 560) : 428
+        height: snack.implicitHeight
+        x: parent ? (parent.width - width) / 2 : 16
+        y: parent ? parent.height - height - 20 : 0
+        visible: snack.opacity > 0
 
-        Row {
-            id: row
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
-            spacing: 10
-            Icon {
-                objectName: "toastIcon"
+        contentItem: Rectangle {
+            id: snack
+            objectName: "toast"
+            // The overlay is outside the root's mirroring: right to left here too.
+            LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+            LayoutMirroring.childrenInherit: true
+            opacity: host.shown ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 150 } }
+            implicitWidth: layer.width
+            implicitHeight: row.implicitHeight + 28
+            radius: 14
+            color: Theme.raisedSurface
+            border.width: 1
+            border.color: Theme.outline
+
+            Row {
+                id: row
                 anchors.verticalCenter: parent.verticalCenter
-                size: 20
-                name: host.error ? "error" : "check_circle"
-                color: host.error ? Theme.danger : Theme.success
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 10
+                Icon {
+                    objectName: "toastIcon"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 20
+                    name: host.error ? "error" : "check_circle"
+                    color: host.error ? Theme.danger : Theme.success
+                }
+                AppText {
+                    objectName: "toastText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: row.width - 30
+                    text: host.text
+                    wrapMode: Text.WordWrap
+                }
             }
-            AppText {
-                objectName: "toastText"
-                anchors.verticalCenter: parent.verticalCenter
-                width: row.width - 30
-                text: host.text
-                wrapMode: Text.WordWrap
-            }
+            TapHandler { onTapped: host.shown = false }
         }
-        TapHandler { onTapped: host.shown = false }
     }
 }

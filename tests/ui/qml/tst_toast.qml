@@ -11,6 +11,13 @@ TestCase {
     when: windowShown
 
     Component { id: host; ToastHost {} }
+    Component {
+        id: sheet
+        BottomSheet {
+            height: 300
+            Rectangle { anchors.fill: parent; color: "#ff00ff" }
+        }
+    }
 
     function child(item, name) {
         if (item.objectName === name)
@@ -26,13 +33,13 @@ TestCase {
     function test_secondToastReplacesTheFirstAtOnce() {
         const h = createTemporaryObject(host, root, { displayMs: 10000 })
         Toasts.show("اولی", false)
-        tryCompare(child(h, "toast"), "opacity", 1, 1000)
-        compare(child(h, "toastText").text, "اولی")
-        compare(child(h, "toastIcon").text, "check_circle")
+        tryCompare(h.snack, "opacity", 1, 1000)
+        compare(child(h.snack, "toastText").text, "اولی")
+        compare(child(h.snack, "toastIcon").text, "check_circle")
         Toasts.show("دومی", true)
         // Replaced, not queued: the second text is up with no wait.
-        compare(child(h, "toastText").text, "دومی")
-        compare(child(h, "toastIcon").text, "error")
+        compare(child(h.snack, "toastText").text, "دومی")
+        compare(child(h.snack, "toastIcon").text, "error")
         compare(h.shownCount, 2)
         verify(h.shown)
     }
@@ -42,6 +49,26 @@ TestCase {
         Toasts.show("پیام", false)
         verify(h.shown)
         tryCompare(h, "shown", false, 2000)
-        tryCompare(child(h, "toast"), "visible", false, 2000)
+        tryCompare(h.snack, "visible", false, 2000)
+    }
+
+    function test_aToastShowsAboveAnOpenSheetAndTappingItLeavesTheSheet() {
+        const h = createTemporaryObject(host, root, { displayMs: 10000 })
+        const s = createTemporaryObject(sheet, root)
+        s.open()
+        tryCompare(s, "opened", true, 2000)
+        Toasts.show("بالای برگه", true)
+        tryCompare(h.snack, "opacity", 1, 1000)
+        // What the window shows in the middle of the toast is the toast, not
+        // the sheet below it.
+        const centre = h.snack.mapToItem(root, h.snack.width / 2, 6)
+        const picture = grabImage(root)
+        compare(String(picture.pixel(centre.x, centre.y)), String(Theme.raisedSurface))
+        verify(centre.y > root.height - 300) // over the sheet's area
+        // A tap on the toast dismisses it and leaves the sheet open.
+        mouseClick(h.snack)
+        tryCompare(h, "shown", false, 1000)
+        verify(s.opened)
+        s.close()
     }
 }
