@@ -1,6 +1,8 @@
 // Qt Quick Tests of the shared kit.
 #include "flag_provider.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -12,6 +14,10 @@ class KitSetup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
+        // The product's font, so that measured text is the text users see.
+        const QDir fonts(QStringLiteral(ZORVIK_SOURCE_DIR "/assets/fonts"));
+        for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}))
+            QFontDatabase::addApplicationFont(fonts.filePath(name));
         // Qt 6.4 does not look in the resource root for modules by itself.
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         zorvik::FlagProvider::install(engine);

@@ -7,10 +7,16 @@ import Zorvik.Kit
 Text {
     property real size: 14
     property int weight: Font.Normal
+    // The line pitch as a multiple of the size, as the design gives it; 0 is
+    // the font's own line spacing. (Qt's proportional line height would
+    // multiply the font's spacing, 1.5625 em for Vazirmatn, instead.)
+    property real lineHeightFactor: 0
 
     color: Theme.mainText
     font.family: "Vazirmatn"
     font.pointSize: size * 0.75
     font.weight: weight
     textFormat: Text.PlainText
+    lineHeightMode: lineHeightFactor > 0 ? Text.FixedHeight : Text.ProportionalHeight
+    lineHeight: lineHeightFactor > 0 ? Math.round(size * lineHeightFactor) : 1.0
 }

@@ -120,7 +120,8 @@ Pressable {
             x: pill.x - 8
             y: pill.y - 11
             width: badgeText.implicitWidth + 14
-            height: badgeText.implicitHeight + 4
+            // One line of 1.4 times the text size, and 2 above and below.
+            height: Math.round(badgeText.size * badgeText.lineHeightFactor) + 4
             radius: 9
             border.width: 1.4
             border.color: Theme.onPrimary
@@ -139,7 +140,7 @@ Pressable {
                 size: 11
                 weight: Font.Black
                 color: Theme.onPrimary
-                lineHeight: 1.4
+                lineHeightFactor: 1.4
             }
         }
     }

@@ -22,7 +22,7 @@ Item {
         anchors.top: parent.top
         text: step.text
         size: 13.5
-        lineHeight: 1.6
+        lineHeightFactor: 1.6
         wrapMode: Text.WordWrap
     }
 }

@@ -24,6 +24,6 @@ Rectangle {
         size: 10.5
         weight: Font.ExtraBold
         color: Theme.onPrimary
-        lineHeight: 1.1
+        lineHeightFactor: 1.1
     }
 }

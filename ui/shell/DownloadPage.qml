@@ -32,7 +32,7 @@ Backdrop {
             text: "این نسخه از اپ دیگر پشتیبانی نمیشود. لطفاً نسخهی جدید را نصب کنید."
             size: 14
             color: Theme.mutedText
-            lineHeight: 1.6
+            lineHeightFactor: 1.6
         }
         Item { width: 1; height: 6 }
         BrandButton {

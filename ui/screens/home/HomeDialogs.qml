@@ -33,7 +33,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            lineHeight: 1.7
+            lineHeightFactor: 1.7
             color: Theme.mutedText
             text: buy.info.text || ""
         }
@@ -75,7 +75,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            lineHeight: 1.7
+            lineHeightFactor: 1.7
             color: Theme.mutedText
             text: fairUse.message
         }
@@ -117,7 +117,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            lineHeight: 1.7
+            lineHeightFactor: 1.7
             color: Theme.mutedText
             text: deviceLimit.info.text || ""
         }

@@ -73,7 +73,7 @@ Backdrop {
                 text: form.explanation
                 color: Theme.mutedText
                 size: 14
-                lineHeight: 1.5
+                lineHeightFactor: 1.5
             }
             Field {
                 id: usernameField
@@ -176,7 +176,7 @@ Backdrop {
             wrapMode: Text.WordWrap
             text: noTelegramDialog.message
             color: Theme.mutedText
-            lineHeight: 1.5
+            lineHeightFactor: 1.5
         }
         Item { width: 1; height: 6 }
         BrandButton {

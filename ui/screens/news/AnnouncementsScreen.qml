@@ -106,7 +106,7 @@ Backdrop {
                                         text: slot.modelData.title
                                         size: 16
                                         weight: Font.ExtraBold
-                                        lineHeight: 1.5
+                                        lineHeightFactor: 1.5
                                         wrapMode: Text.WordWrap
                                     }
                                     Row {
