@@ -14,10 +14,16 @@ class KitSetup : public QObject {
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        // The product's font, so that measured text is the text users see.
-        const QDir fonts(QStringLiteral(ZORVIK_SOURCE_DIR "/assets/fonts"));
-        for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}))
-            QFontDatabase::addApplicationFont(fonts.filePath(name));
+        // The product's font, so that measured text is the text users see;
+        // once for the process (each test file gets an engine of its own, and
+        // fonts added again while in use crash FreeType).
+        static const bool fontsLoaded = [] {
+            const QDir fonts(QStringLiteral(ZORVIK_SOURCE_DIR "/assets/fonts"));
+            for (const QString &name : fonts.entryList({QStringLiteral("*.ttf")}))
+                QFontDatabase::addApplicationFont(fonts.filePath(name));
+            return true;
+        }();
+        Q_UNUSED(fontsLoaded);
         // Qt 6.4 does not look in the resource root for modules by itself.
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         zorvik::FlagProvider::install(engine);

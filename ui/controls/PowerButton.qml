@@ -43,14 +43,16 @@ Item {
     // Disconnected: the rings come to rest at the start of the cycle.
     onVpnStateChanged: if (vpnState === 0) rings.t = 0
 
-    // The glow under the disc, one look each, cross-faded.
+    // The glow under the disc, one look each, cross-faded. The glow draws
+    // its source too: the white disc is kept inside the disc's opaque fill
+    // (radius 73), so that it never shows through the translucent border.
     Item {
         id: discShape
         anchors.centerIn: parent
         width: 150
         height: 150
         visible: false
-        Rectangle { anchors.fill: parent; radius: 75; color: "white" }
+        Rectangle { anchors.centerIn: parent; width: 144; height: 144; radius: 72; color: "white" }
     }
     GE.Glow {
         anchors.fill: discShape

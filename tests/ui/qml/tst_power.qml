@@ -13,6 +13,15 @@ TestCase {
     property int taps: 0
     Component { id: power; PowerButton { tapAction: function() { root.taps++ } } }
     Component {
+        id: onPage
+        Rectangle {
+            property alias button: button
+            width: 230; height: 230
+            color: "#060a18" // the window's background
+            PowerButton { id: button }
+        }
+    }
+    Component {
         id: chip
         PingChip {
             property int measurements: 0
@@ -71,5 +80,18 @@ TestCase {
         c.measuring = false
         mouseClick(c)
         compare(c.measurements, 2)
+    }
+
+    // Disconnected, the disc's rim is its 45 % brand-blue border over the
+    // dark page, not the glow's white source showing through (#a1bcff).
+    function test_theDisconnectedRimIsDark() {
+        const page = createTemporaryObject(onPage, root)
+        wait(100)
+        const picture = grabImage(page)
+        for (const [dx, dy] of [[74, 0], [-74, 0], [0, 74], [0, -74]]) {
+            const rim = Qt.color(String(picture.pixel(115 + dx, 115 + dy)))
+            verify(rim.r < 0.3, "rim at " + dx + "," + dy + " is " + rim)
+            verify(rim.b > rim.r, "a blue rim")
+        }
     }
 }
