@@ -130,6 +130,14 @@ private Q_SLOTS:
         QVERIFY(client.text(QStringLiteral("deviceLimitText")).startsWith(QStringLiteral("اشتراک شما ۱ کاربره است")));
         QVERIFY(client.shown(QStringLiteral("multiUserLink")));
         QVERIFY(client.shown(QStringLiteral("deviceTile")));
+        // Right to left: the icon at the tile's right edge, the name after it.
+        const QJsonObject tile = client.call(QStringLiteral("find"), {{"name", "deviceTile"}});
+        const QJsonObject icon = client.call(QStringLiteral("find"), {{"name", "deviceTileIcon"}});
+        const QJsonObject name = client.call(QStringLiteral("find"), {{"name", "deviceTileName"}});
+        const double tileRight = tile["x"].toDouble() + tile["width"].toDouble();
+        const double iconRight = icon["x"].toDouble() + icon["width"].toDouble();
+        QVERIFY2(qAbs(tileRight - 14 - iconRight) < 1.5, qPrintable(QString::number(tileRight - iconRight)));
+        QVERIFY(name["x"].toDouble() + name["width"].toDouble() <= icon["x"].toDouble());
         QVERIFY(client.click(QStringLiteral("takeoverButton")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
         QCOMPARE(server_.lastRequest("/v1/connect")["body"]["takeover"], true);
@@ -165,6 +173,15 @@ private Q_SLOTS:
         QVERIFY(client.waitFor(QStringLiteral("server_nl-1")));
         QVERIFY(client.click(QStringLiteral("server_nl-1")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("serverTitle")), QStringLiteral("آمستردام"), 30000);
+        // Its description is a third line: the card grows to hold it, with
+        // its padding of 14 below.
+        QCOMPARE(client.text(QStringLiteral("serverDescription")), QStringLiteral("مناسب بازی"));
+        const QJsonObject card = client.call(QStringLiteral("find"), {{"name", "serverCard"}});
+        const QJsonObject row = client.call(QStringLiteral("find"), {{"name", "serverCardRow"}});
+        const QJsonObject description = client.call(QStringLiteral("find"), {{"name", "serverDescription"}});
+        QVERIFY(row["height"].toDouble() > 46);
+        QVERIFY(description["y"].toDouble() + description["height"].toDouble() <= row["y"].toDouble() + row["height"].toDouble() + 0.5);
+        QVERIFY(qAbs(card["y"].toDouble() + card["height"].toDouble() - (row["y"].toDouble() + row["height"].toDouble()) - 14) < 1);
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
         QCOMPARE(server_.count("/v1/connect"), 1);
         QCOMPARE(server_.count("/v1/disconnect"), 1);

@@ -40,8 +40,12 @@ Column {
         readonly property bool inError: field.errorText !== ""
 
         implicitHeight: 60
-        leftPadding: 16 + (field.showEye && !LayoutMirroring.enabled ? 0 : (field.showEye ? 36 : 0))
-        rightPadding: 16 + (field.showEye && !LayoutMirroring.enabled ? 36 : 0)
+        // The eye sits at the field's end in the application's direction
+        // (right to left: the left), whichever way the content runs; the
+        // paddings are physical.
+        readonly property bool eyeOnLeft: field.LayoutMirroring.enabled
+        leftPadding: 16 + (field.showEye && eyeOnLeft ? 36 : 0)
+        rightPadding: 16 + (field.showEye && !eyeOnLeft ? 36 : 0)
         topPadding: 26
         bottomPadding: 10
         color: Theme.mainText
@@ -100,8 +104,8 @@ Column {
             objectName: "eyeButton"
             visible: field.showEye
             anchors.verticalCenter: parent.verticalCenter
-            anchors.right: parent.right
-            anchors.rightMargin: 8
+            // A physical place: an explicit x is never mirrored.
+            x: input.eyeOnLeft ? 8 : parent.width - width - 8
             width: 36; height: 36
             circle: true
             tapAction: field.showEye ? function() { field.eyeToggled() } : null

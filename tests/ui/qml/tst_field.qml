@@ -28,6 +28,45 @@ TestCase {
         id: plain
         Field { maximumLength: 5 }
     }
+    Component {
+        id: rightToLeft
+        Item {
+            property alias password: password
+            property alias name: name
+            width: 300; height: 200
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
+            Column {
+                Field { id: password; width: 300; leftToRight: true; secret: true; showEye: true; hint: "رمز" }
+                Field { id: name; width: 300; showEye: true; hint: "نام" }
+            }
+        }
+    }
+
+    function child(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = child(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // Right to left, the eye is at the field's end (the left) for Latin and
+    // Persian content alike, and the text keeps clear of it.
+    function test_theEyeIsAtTheFieldsEnd() {
+        const s = createTemporaryObject(rightToLeft, root)
+        for (const f of [s.password, s.name]) {
+            const eye = child(f, "eyeButton")
+            verify(eye.visible)
+            const at = eye.mapToItem(f, 0, 0)
+            verify(at.x < f.width / 2, "eye at " + at.x)
+            verify(f.input.leftPadding >= at.x + eye.width)
+            compare(f.input.rightPadding, 16)
+        }
+    }
 
     // Pastes through the clipboard, as a user would.
     function paste(scene, text) {

@@ -139,13 +139,20 @@ Item {
                     border.color: Theme.outline
                     Row {
                         id: tileRow
-                        x: 14
+                        // Anchored, not placed: an explicit x is not mirrored.
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 10
-                        Icon { name: modelData.windows ? "laptop_windows" : "smartphone"; color: Theme.brandCyan; anchors.verticalCenter: parent.verticalCenter }
+                        Icon {
+                            objectName: "deviceTileIcon"
+                            name: modelData.windows ? "laptop_windows" : "smartphone"
+                            color: Theme.brandCyan
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
-                            AppText { text: "\u2066" + modelData.name + "\u2069"; weight: Font.Bold }
+                            AppText { objectName: "deviceTileName"; text: "\u2066" + modelData.name + "\u2069"; weight: Font.Bold }
                             AppText { visible: modelData.since !== ""; text: modelData.since; size: 12; color: Theme.mutedText }
                         }
                     }

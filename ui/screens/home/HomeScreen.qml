@@ -330,8 +330,11 @@ Backdrop {
                 borderColor: home.serverFanous ? Theme.withAlpha(Theme.fanousAmber, 0.45) : Theme.outline
                 tapAction: function() { home.chooseServer() }
                 Item {
+                    objectName: "serverCardRow"
                     width: parent.width
-                    height: 46
+                    // As tall as the texts need (three lines with a
+                    // description), at least the picture.
+                    height: Math.max(46, serverTexts.implicitHeight)
                     Item {
                         id: picture
                         anchors.left: parent.left
@@ -340,6 +343,7 @@ Backdrop {
                         Flag { visible: !home.serverShowsSmartIcon; diameter: 46; code: home.serverFlag }
                     }
                     Column {
+                        id: serverTexts
                         anchors.left: picture.right
                         anchors.leftMargin: 14
                         anchors.right: latency.left
@@ -362,6 +366,7 @@ Backdrop {
                             elide: Text.ElideRight
                         }
                         AppText {
+                            objectName: "serverDescription"
                             visible: home.serverDescription !== ""
                             width: parent.width
                             text: home.serverDescription
