@@ -152,6 +152,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!again.refreshing());
     }
 
+    // The refresh every start makes shows no indicator; one the user pulled
+    // for shows it until it has landed.
+    void onlyAPulledRefreshShowsItsIndicator()
+    {
+        server_.control("/control/override", Json{{"path", "/v1/servers"}, {"pass", true}, {"delay_ms", 600}});
+        auto h = home("demo", "demo1234");
+        QVERIFY(!h->model->pullRefreshing());
+        h->model->startRefresh();
+        QVERIFY(h->model->refreshing());
+        QVERIFY(!h->model->pullRefreshing());
+        QTRY_VERIFY(!h->model->refreshing());
+        h->model->pullRefresh();
+        QVERIFY(h->model->pullRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!h->model->refreshing(), 5000);
+        QVERIFY(!h->model->pullRefreshing());
+        server_.control("/control/override/clear");
+    }
+
     void cardsFollowTheAccount()
     {
         auto h = home("volume", "volume1234");

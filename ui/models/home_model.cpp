@@ -498,6 +498,14 @@ void HomeModel::startRefresh()
     refresh();
 }
 
+void HomeModel::pullRefresh()
+{
+    if (refreshing_)
+        return; // one at a time; the one under way is not shown as pulled
+    pulled_ = true;
+    refresh();
+}
+
 QCoro::Task<void> HomeModel::refresh()
 {
     if (!state_)
@@ -521,6 +529,7 @@ QCoro::Task<void> HomeModel::refresh()
     if (failure)
         Q_EMIT toast(*failure, true);
     refreshing_ = false;
+    pulled_ = false;
     Q_EMIT changed();
 }
 

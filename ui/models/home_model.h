@@ -70,6 +70,8 @@ class HomeModel : public QObject {
     Q_PROPERTY(QString newsBody READ newsBody NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    // A refresh the user pulled for (the indicator shows only for those).
+    Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY changed)
 
 public:
     // Latency classes: the colour of a latency read-out.
@@ -135,6 +137,7 @@ public:
     QString newsBody() const;
     QString versionText() const;
     bool refreshing() const { return refreshing_; }
+    bool pullRefreshing() const { return refreshing_ && pulled_; }
 
     // Dialog contents, taken when a dialog opens.
     Q_INVOKABLE QVariantMap buyDialog() const;
@@ -153,6 +156,8 @@ public:
     Q_INVOKABLE void serversSheetClosed() { Q_EMIT sheetClosed(); }
     QCoro::Task<void> pickServer();
     Q_INVOKABLE void startRefresh();
+    // The user pulled the screen down: a refresh with its indicator.
+    Q_INVOKABLE void pullRefresh();
     QCoro::Task<void> refresh();
     Q_INVOKABLE void measurePing();
     Q_INVOKABLE void takeover();
@@ -193,6 +198,7 @@ private:
     bool otherVpnClosed_ = false;
     std::optional<qint64> renewClosedFor_;
     bool refreshing_ = false;
+    bool pulled_ = false;
     bool powering_ = false;
     QTimer unreadTimer_;
     QTimer otherVpnTimer_;

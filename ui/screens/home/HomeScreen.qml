@@ -39,7 +39,7 @@ Backdrop {
         contentHeight: Math.max(narrowColumn.implicitHeight + 28, height + 1)
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
-        onDragEnded: if (contentY < -70 && !home.refreshing) home.startRefresh()
+        onDragEnded: if (contentY < -70 && !home.refreshing) home.pullRefresh()
 
         Column {
             id: narrowColumn
@@ -61,7 +61,9 @@ Backdrop {
     // The pull-to-refresh indicator.
     Rectangle {
         objectName: "refreshIndicator"
-        visible: !screen.wide && (home.refreshing || narrow.contentY < -10)
+        // While pulling, and for a refresh that was pulled for; never for
+        // the refresh every start and return to the screen makes.
+        visible: !screen.wide && (home.pullRefreshing || narrow.contentY < -10)
         anchors.horizontalCenter: parent.horizontalCenter
         y: 12 + Math.min(60, Math.max(0, -narrow.contentY) / 2)
         width: 40; height: 40; radius: 20
