@@ -147,6 +147,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!client.shown(QStringLiteral("newsBanner")), 3000);
         QVERIFY(!client.shown(QStringLiteral("badge")) || client.prop(QStringLiteral("bellButton"), QStringLiteral("count")).toInt() == 0);
         QCOMPARE(client.prop(QStringLiteral("bellButton"), QStringLiteral("count")).toInt(), 0);
+
+        // Again: the card's link works (the card has no tap action of its
+        // own), and Escape leaves the screen as the back button does.
+        QVERIFY(client.click(QStringLiteral("bellButton")));
+        QVERIFY(client.waitFor(QStringLiteral("newsCard1")));
+        QVERIFY(client.shown(QStringLiteral("newsLink")));
+        QVERIFY(client.prop(QStringLiteral("newsLink"), QStringLiteral("enabled")).toBool());
+        QVERIFY(client.keys({QStringLiteral("Escape")}));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
+        QTRY_VERIFY(!client.shown(QStringLiteral("announcementsScreen")));
     }
 };
 

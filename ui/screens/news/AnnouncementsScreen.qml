@@ -9,10 +9,33 @@ Backdrop {
     id: screen
     objectName: "announcementsScreen"
     signal closeRequested()
+    // Escape leaves the screen, as the back button does.
+    focus: true
+    Keys.onEscapePressed: screen.closeRequested()
 
     AnnouncementsModel {
         id: news
         Component.onCompleted: startReload()
+    }
+
+    // The pull-to-refresh indicator, while the list is pulled down.
+    Rectangle {
+        objectName: "newsRefreshIndicator"
+        visible: list.contentY < -10
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 12 + Math.min(60, Math.max(0, -list.contentY) / 2)
+        width: 40; height: 40; radius: 20
+        color: Theme.raisedSurface
+        border.width: 1
+        border.color: Theme.outline
+        z: 5
+        Spinner {
+            anchors.centerIn: parent
+            width: 22; height: 22
+            strokeWidth: 2.5
+            color: Theme.brandCyan
+            running: parent.visible
+        }
     }
 
     Flickable {
@@ -142,6 +165,7 @@ Backdrop {
                             }
                             Item { width: 1; height: 12; visible: slot.modelData.link !== "" }
                             TextLink {
+                                objectName: "newsLink"
                                 anchors.left: parent.left
                                 visible: slot.modelData.link !== ""
                                 label: "مشاهده"
