@@ -71,7 +71,8 @@ private Q_SLOTS:
         QCOMPARE(trial->model->statusLine(), QStringLiteral("اشتراک هدیه • ۵ ساعت دیگر • ۲ کاربره"));
         QVERIFY(!trial->model->statusAlert());
         QCOMPARE(trial->model->primaryLabel(), QStringLiteral("تمدید / ارتقای اشتراک"));
-        QCOMPARE(trial->model->footer(), QStringLiteral("Zorvik VPN • نسخه ۱.۰.۲۰"));
+        // A right-to-left paragraph although it starts with the Latin name.
+        QCOMPARE(trial->model->footer(), QChar(0x200F) + QStringLiteral("Zorvik VPN • نسخه ۱.۰.۲۰"));
     }
 
     void itemConditions()

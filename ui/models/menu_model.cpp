@@ -121,7 +121,9 @@ bool MenuModel::bypassIran() const
 
 QString MenuModel::footer() const
 {
-    return QStringLiteral("Zorvik VPN • نسخه ") + fa(state_ ? state_->version() : QString());
+    // A right-to-left mark first: the paragraph would take its direction
+    // from the Latin name and run left to right.
+    return QChar(0x200F) + QStringLiteral("Zorvik VPN • نسخه ") + fa(state_ ? state_->version() : QString());
 }
 
 void MenuModel::setBusy(bool value)
