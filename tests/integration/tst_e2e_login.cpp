@@ -130,6 +130,29 @@ private Q_SLOTS:
         QVERIFY(client.shown(QStringLiteral("loginScreen")));
     }
 
+    // The menu's dialogs open with the keyboard in them: the password
+    // dialog in its first field, the sign-out dialog on its safe answer.
+    void dialogsOpenWithFocus()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.click(QStringLiteral("menuButton")));
+        QVERIFY(client.waitFor(QStringLiteral("menu_password")));
+        QVERIFY(client.click(QStringLiteral("menu_password")));
+        QVERIFY(client.waitFor(QStringLiteral("currentPasswordField")));
+        QTRY_VERIFY(client.prop(QStringLiteral("currentPasswordFieldInput"), QStringLiteral("activeFocus")).toBool());
+        QVERIFY(client.keys({QStringLiteral("Escape")}));
+        QTRY_VERIFY(!client.shown(QStringLiteral("currentPasswordField")));
+        QVERIFY(client.click(QStringLiteral("menu_signout")));
+        QVERIFY(client.waitFor(QStringLiteral("signOutCancel")));
+        QTRY_VERIFY(client.prop(QStringLiteral("signOutCancel"), QStringLiteral("activeFocus")).toBool());
+        QVERIFY(client.keys({QStringLiteral("Return")})); // the safe answer
+        QTRY_VERIFY(!client.shown(QStringLiteral("signOutCancel")));
+        QVERIFY(client.shown(QStringLiteral("menu_signout")) || client.shown(QStringLiteral("homeScreen")));
+        QVERIFY(!client.shown(QStringLiteral("loginScreen"))); // still signed in
+    }
+
     void newsFromTheBell()
     {
         ClientFixture client;

@@ -33,6 +33,8 @@ Column {
 
     T.TextField {
         id: input
+        // "<field>Input", for the tests: the part that takes the focus.
+        objectName: field.objectName !== "" ? field.objectName + "Input" : ""
         width: field.width
         LayoutMirroring.enabled: !field.leftToRight && field.LayoutMirroring.enabled
         LayoutMirroring.childrenInherit: true

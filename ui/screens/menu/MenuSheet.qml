@@ -175,13 +175,21 @@ BottomSheet {
     DialogFrame {
         id: signOutDialog
         objectName: "signOutDialog"
+        // The keyboard starts on the safe answer.
+        onOpened: signOutCancel.forceActiveFocus()
         AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "خروج از حساب"; size: 19; weight: Font.ExtraBold }
         AppText { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; color: Theme.mutedText; text: "میخواهید از حساب خود خارج شوید؟" }
         Item { width: 1; height: 6 }
         Row {
             width: parent.width
             spacing: 10
-            GhostButton { width: (parent.width - 10) / 2; label: "انصراف"; tapAction: function() { signOutDialog.close() } }
+            GhostButton {
+                id: signOutCancel
+                objectName: "signOutCancel"
+                width: (parent.width - 10) / 2
+                label: "انصراف"
+                tapAction: function() { signOutDialog.close() }
+            }
             GhostButton {
                 objectName: "signOutConfirm"
                 width: (parent.width - 10) / 2
@@ -197,6 +205,8 @@ BottomSheet {
         objectName: "passwordDialog"
         property bool forgot: false
         onAboutToShow: { current.text = ""; next.text = "" }
+        // Typing can start at once: the first field that is shown.
+        onOpened: (forgot ? next : current).input.forceActiveFocus()
         AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "تغییر رمز عبور"; size: 19; weight: Font.ExtraBold }
         Field {
             id: current
