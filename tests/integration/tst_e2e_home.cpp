@@ -224,6 +224,16 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(info("ping_nl-2").value(u"text").toString(), QStringLiteral("قطع"), 20000);
         QCOMPARE(info("ping_nl-2").value(u"cls").toInt(), 0);
         QVERIFY(server_.lastRequest("/v1/test-configs").is_object());
+
+        // Persian search text keeps clear of the search icon, which sits at
+        // the field's right (the start) in right to left.
+        QVERIFY(client.type(QStringLiteral("searchField"), QStringLiteral("هلند")));
+        const QJsonObject field = client.call(QStringLiteral("find"), {{"name", "searchField"}});
+        const QJsonObject icon = client.call(QStringLiteral("find"), {{"name", "searchIcon"}});
+        const double fieldRight = field["x"].toDouble() + field["width"].toDouble();
+        QVERIFY(icon["x"].toDouble() > field["x"].toDouble() + field["width"].toDouble() / 2);
+        const double textEnd = fieldRight - client.prop(QStringLiteral("searchField"), QStringLiteral("rightPadding")).toDouble();
+        QVERIFY2(textEnd <= icon["x"].toDouble(), qPrintable(QStringLiteral("text to %1, icon from %2").arg(textEnd).arg(icon["x"].toDouble())));
     }
 };
 

@@ -1,10 +1,12 @@
 import QtQuick
 import Zorvik.Kit
 
-// A Material icon by name.
+// A Material icon by name. Icons that point along the reading direction
+// ("send") are mirrored in right to left, as Material's guidance asks.
 Text {
     property string name
     property real size: 24
+    readonly property bool mirrored: LayoutMirroring.enabled && (name === "send" || name === "send_to_mobile")
     text: name
     color: Theme.mainText
     font.family: "Material Icons"
@@ -12,4 +14,5 @@ Text {
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
+    transform: Scale { origin.x: width / 2; xScale: mirrored ? -1 : 1 }
 }

@@ -160,8 +160,11 @@ BottomSheet {
                     anchors.right: pingButton.left
                     anchors.rightMargin: 8
                     height: 52
-                    leftPadding: 44
-                    rightPadding: 14
+                    // The icon sits at the start (right to left: the right);
+                    // paddings are physical, so the text keeps clear of it
+                    // on that side.
+                    leftPadding: LayoutMirroring.enabled ? 14 : 44
+                    rightPadding: LayoutMirroring.enabled ? 44 : 14
                     color: Theme.mainText
                     font.family: Theme.fontFamily
                     font.pointSize: 14 * 0.75
@@ -174,7 +177,14 @@ BottomSheet {
                         border.width: search.activeFocus ? 1.4 : 1
                         border.color: search.activeFocus ? Theme.brandCyan : Theme.outline
                     }
-                    Icon { x: parent.LayoutMirroring.enabled ? parent.width - width - 14 : 14; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 22; color: Theme.mutedText }
+                    Icon {
+                        objectName: "searchIcon"
+                        x: parent.LayoutMirroring.enabled ? parent.width - width - 14 : 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "search"
+                        size: 22
+                        color: Theme.mutedText
+                    }
                     AppText {
                         visible: search.text.length === 0
                         anchors.left: parent.left
