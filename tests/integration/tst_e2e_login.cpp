@@ -144,6 +144,12 @@ private Q_SLOTS:
         QTRY_VERIFY(client.prop(QStringLiteral("currentPasswordFieldInput"), QStringLiteral("activeFocus")).toBool());
         QVERIFY(client.keys({QStringLiteral("Escape")}));
         QTRY_VERIFY(!client.shown(QStringLiteral("currentPasswordField")));
+        // The bypass row is one Tab stop: the switch on it takes none.
+        QVERIFY(client.keysTo(QStringLiteral("menu_bypass"), {}));
+        QTRY_VERIFY(client.prop(QStringLiteral("menu_bypass"), QStringLiteral("activeFocus")).toBool());
+        QVERIFY(client.keys({QStringLiteral("Tab")}));
+        QTRY_VERIFY(!client.prop(QStringLiteral("menu_bypass"), QStringLiteral("activeFocus")).toBool());
+        QVERIFY(!client.prop(QStringLiteral("bypassSwitch"), QStringLiteral("activeFocus")).toBool());
         QVERIFY(client.click(QStringLiteral("menu_signout")));
         QVERIFY(client.waitFor(QStringLiteral("signOutCancel")));
         QTRY_VERIFY(client.prop(QStringLiteral("signOutCancel"), QStringLiteral("activeFocus")).toBool());

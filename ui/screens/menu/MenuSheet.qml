@@ -138,6 +138,10 @@ BottomSheet {
                                     objectName: "bypassSwitch"
                                     visible: item.isSwitch
                                     anchors.fill: parent
+                                    // The row is the keyboard's stop (its ring,
+                                    // Enter and Space toggle); the switch is for
+                                    // the mouse only.
+                                    focusPolicy: Qt.NoFocus
                                     checked: menu.bypassIran
                                     onToggled: menu.setBypass(checked)
                                     indicator: Rectangle {
