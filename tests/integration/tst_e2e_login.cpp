@@ -139,6 +139,12 @@ private Q_SLOTS:
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.click(QStringLiteral("menuButton")));
         QVERIFY(client.waitFor(QStringLiteral("menu_password")));
+        // The sheet slides up: click once it has come to rest.
+        auto top = [&] { return client.call(QStringLiteral("find"), {{"name", "menu_password"}}).value(u"y").toDouble(); };
+        for (double before = -1; before != top();) {
+            before = top();
+            QTest::qWait(120);
+        }
         QVERIFY(client.click(QStringLiteral("menu_password")));
         QVERIFY(client.waitFor(QStringLiteral("currentPasswordField")));
         QTRY_VERIFY(client.prop(QStringLiteral("currentPasswordFieldInput"), QStringLiteral("activeFocus")).toBool());
