@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <tuple>
+
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -460,6 +462,9 @@ QCoro::Task<void> VpnController::toggle()
 
 void VpnController::onStatus(const CoreStatus &status)
 {
+    const bool traffic = duration_ != status.duration || uploadSpeed_ != status.uploadSpeed
+        || downloadSpeed_ != status.downloadSpeed;
+    const auto before = std::make_tuple(state_, error_, adopting_);
     duration_ = status.duration;
     uploadSpeed_ = status.uploadSpeed;
     downloadSpeed_ = status.downloadSpeed;
@@ -483,7 +488,11 @@ void VpnController::onStatus(const CoreStatus &status)
             Q_EMIT alert(kTunnelLost);
         }
     }
-    notify();
+    if (traffic)
+        Q_EMIT trafficChanged();
+    // A status that only moved the figures is no news for the rest.
+    if (before != std::make_tuple(state_, error_, adopting_))
+        notify();
 }
 
 QCoro::Task<void> VpnController::measurePing()

@@ -48,9 +48,9 @@ class VpnController : public QObject {
     Q_PROPERTY(bool switching READ switching NOTIFY changed)
     Q_PROPERTY(int pingMs READ pingValue NOTIFY changed)
     Q_PROPERTY(bool pinging READ pinging NOTIFY changed)
-    Q_PROPERTY(qint64 duration READ duration NOTIFY changed)
-    Q_PROPERTY(qint64 uploadSpeed READ uploadSpeed NOTIFY changed)
-    Q_PROPERTY(qint64 downloadSpeed READ downloadSpeed NOTIFY changed)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY trafficChanged)
+    Q_PROPERTY(qint64 uploadSpeed READ uploadSpeed NOTIFY trafficChanged)
+    Q_PROPERTY(qint64 downloadSpeed READ downloadSpeed NOTIFY trafficChanged)
     Q_PROPERTY(bool restricted READ restricted NOTIFY changed)
 public:
     enum class VpnState { Disconnected, Connecting, Connected, Disconnecting };
@@ -108,7 +108,10 @@ public:
     TunnelCore &core();
 
 Q_SIGNALS:
+    // The state, the server, errors, notices, the latency.
     void changed();
+    // The core's once-a-second figures: duration and speeds.
+    void trafficChanged();
     // The connection ended, or moved to another server, without the user
     // asking; the text says what happened (the one the screens show).
     void alert(const QString &message);

@@ -26,7 +26,8 @@ class TestHomeModel : public QObject {
         std::unique_ptr<HomeModel> model;
     };
 
-    std::unique_ptr<Home> home(const char *user, const char *password, const char *serverId = "de-1")
+    std::unique_ptr<Home> home(const char *user, const char *password, const char *serverId = "de-1",
+                               std::chrono::milliseconds ping = 1s)
     {
         auto h = std::make_unique<Home>();
         h->state.start({server_.api()}, server_.caFile(), [&](SettingsStore &s) {
@@ -36,7 +37,7 @@ class TestHomeModel : public QObject {
         if (user)
             [&] { QVERIFY(runVoid(h->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
         VpnTimings t;
-        t.ping = 1s;
+        t.ping = ping;
         t.startWaitProxy = 5s;
         h->vpn = std::make_unique<VpnController>(*h->state.state, t);
         h->model = std::make_unique<HomeModel>(*h->state.state, *h->vpn, HomeModel::Timings{});
@@ -346,6 +347,31 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(h->vpn->state(), State::Disconnected);
         QCOMPARE(server_.count("/v1/connect"), 1);
+    }
+
+    // The core's once-a-second figures re-evaluate the traffic figures and
+    // nothing else on the screen.
+    void aConnectedTickReachesOnlyTheTrafficFigures()
+    {
+        auto h = home("demo", "demo1234", "de-1", 60s);
+        QVERIFY(runVoid(h->model->onPower()).value);
+        QCOMPARE(h->vpn->state(), State::Connected);
+        QTRY_VERIFY_WITH_TIMEOUT(h->vpn->pingMs().has_value() && !h->vpn->pinging(), 5000);
+        QTest::qWait(300);
+        HomeModel *m = h->model.get();
+        QSignalSpy traffic(m, &HomeModel::trafficChanged);
+        QSignalSpy connection(m, &HomeModel::connectionChanged);
+        QSignalSpy subscription(m, &HomeModel::subscriptionChanged);
+        QSignalSpy card(m, &HomeModel::serverChanged);
+        QSignalSpy banners(m, &HomeModel::bannersChanged);
+        QTest::qWait(3200);
+        QVERIFY2(traffic.count() >= 2, qPrintable(QString::number(traffic.count())));
+        QCOMPARE(connection.count() + subscription.count() + card.count() + banners.count(), 0);
+        // A real change still reaches its area.
+        auto down = h->vpn->disconnect();
+        QVERIFY(connection.count() >= 1);
+        QVERIFY(runVoid(std::move(down)).value);
+        QCOMPARE(h->model->statusTitle(), QStringLiteral("اتصال"));
     }
 
     void automaticChoiceShowsTheServerInUse()

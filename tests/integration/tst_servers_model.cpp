@@ -115,6 +115,88 @@ private Q_SLOTS:
         }
     }
 
+    // What the sheet's views hear: a change is the rows it touches, never
+    // a rebuilt list, and a tick that changes nothing is silent.
+    void eachChangeReachesOnlyItsRows()
+    {
+        auto s = sheet("de-1");
+        ServersModel &m = *s->model;
+        m.setFanousTab(false);
+        QAbstractItemModel &rows = *m.rows();
+        struct Heard {
+            QStringList events;
+        } heard;
+        auto keyAt = [&](int row) { return m.rowList().at(row).key; };
+        connect(&rows, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int a, int b) {
+            heard.events << QStringLiteral("+%1..%2").arg(keyAt(a), keyAt(b));
+        });
+        connect(&rows, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &, int a, int b) {
+            heard.events << QStringLiteral("-%1").arg(b - a + 1);
+        });
+        connect(&rows, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &a, const QModelIndex &b) {
+            for (int i = a.row(); i <= b.row(); ++i)
+                heard.events << QStringLiteral("~") + keyAt(i);
+        });
+        connect(&rows, &QAbstractItemModel::modelReset, this, [&] { heard.events << QStringLiteral("reset"); });
+        QSignalSpy view(&m, &ServersModel::viewChanged);
+        QSignalSpy progress(&m, &ServersModel::progressChanged);
+        QSignalSpy tunnel(&m, &ServersModel::tunnelChanged);
+        auto take = [&] { return std::exchange(heard.events, {}).join(QLatin1Char(' ')); };
+
+        // Opening a country inserts its servers under its head.
+        m.toggleGroup(QStringLiteral("nl"));
+        QCOMPARE(take(), QStringLiteral("~g:nl +s:nl/nl-1..s:nl/nl-2"));
+        // A favourite is its own row.
+        m.toggleFavorite(QStringLiteral("nl-1"));
+        QCOMPARE(take(), QStringLiteral("~s:nl/nl-1"));
+        QCOMPARE(view.count(), 0);
+        // A choice: the row that lost it, the one that got it, and the
+        // heads and rows of both groups' cards (their border colour).
+        s->state.state->selectServer(QStringLiteral("nl-2"));
+        const QString choice = take();
+        QVERIFY2(choice.contains(QStringLiteral("~s:nl/nl-2")) && choice.contains(QStringLiteral("~g:de")), qPrintable(choice));
+        const QRegularExpression shapeChange(QStringLiteral("(^| )([+-]|reset)"));
+        QVERIFY2(!choice.contains(shapeChange), qPrintable(choice));
+        // The controller's news that change nothing here (its traffic
+        // tick) reach no row and no property.
+        view.clear();
+        for (int i = 0; i < 5; ++i)
+            Q_EMIT s->vpn->changed();
+        QCOMPARE(take(), QString());
+        QCOMPARE(view.count() + progress.count() + tunnel.count(), 0);
+        // Closing the country removes its rows again.
+        m.toggleGroup(QStringLiteral("nl"));
+        QCOMPARE(take(), QStringLiteral("~g:nl -2"));
+
+        // A closed sheet keeps its rows as they were until it opens.
+        m.toggleGroup(QStringLiteral("nl"));
+        take();
+        m.closed();
+        m.toggleFavorite(QStringLiteral("nl-2"));
+        QCOMPARE(take(), QString());
+
+        // Latency results (TCP timing, the core missing) change values,
+        // never the list's shape; the strip counts only listed servers.
+        qputenv("ZORVIK_XRAY", "/nonexistent/xray");
+        m.open();
+        m.setFanousTab(false);
+        take();
+        QObject::connect(&m, &ServersModel::progressChanged, this, [&] {
+            if (m.pingingAll() && m.progressTotal() > 0 && m.progressDone() == m.progressTotal())
+                for (const Server &server : m.openServers())
+                    QVERIFY2(m.results().contains(server.id), qPrintable(server.id));
+        });
+        QVERIFY(runVoid(m.pingAll()).value);
+        const QString measured = take();
+        QVERIFY2(!measured.contains(shapeChange), qPrintable(measured));
+        QVERIFY(measured.contains(QStringLiteral("~s:nl/nl-1")));
+        bool valueShown = false;
+        for (const ServerRow &row : m.rowList())
+            valueShown = valueShown || (row.serverId == u"nl-1" && row.pingKind == u"value");
+        QVERIFY(valueShown);
+        QCOMPARE(m.progressDone(), m.progressTotal());
+    }
+
     void whichGroupsAreOpen()
     {
         auto s = sheet("nl-1");
@@ -124,9 +206,9 @@ private Q_SLOTS:
         m.setFanousTab(false);
         auto openOnes = [&] {
             QStringList out;
-            for (const QVariant &g : m.groupsView())
-                if (g.toMap()["open"].toBool())
-                    out << g.toMap()["country"].toString();
+            for (const ServerRow &row : m.rowList())
+                if (row.kind == ServerRow::Group && row.open)
+                    out << row.country;
             return out;
         };
         QCOMPARE(openOnes(), QStringList{"nl"});
@@ -142,12 +224,16 @@ private Q_SLOTS:
         m.closed();
         // The fully locked group: disabled subtitle, no latency, locked rows.
         m.setQuery(QString());
-        for (const QVariant &g : m.groupsView()) {
-            const QVariantMap group = g.toMap();
-            if (group["country"].toString() == u"us") {
-                QVERIFY(group["allLocked"].toBool());
-                QVERIFY(group["subtitle"].toString().endsWith(QStringLiteral("سرور · غیرفعال")));
-                QCOMPARE(group["groupPing"].toMap()["kind"].toString(), QStringLiteral("none"));
+        for (const ServerRow &row : m.rowList()) {
+            if (row.country != u"us")
+                continue;
+            if (row.kind == ServerRow::Group) {
+                QVERIFY(row.allLocked);
+                QVERIFY(row.subtitle.endsWith(QStringLiteral("سرور · غیرفعال")));
+                QCOMPARE(row.pingKind, QStringLiteral("none"));
+            } else {
+                QVERIFY(row.locked);
+                QCOMPARE(row.pingKind, QStringLiteral("none"));
             }
         }
     }

@@ -228,6 +228,28 @@ private Q_SLOTS:
         QCOMPARE(alerts.count(), 0); // the user asked for both
     }
 
+    // The core's status each second is traffic news only: the screens
+    // that follow the state hear nothing of it.
+    void theSecondTickIsTrafficOnly()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        VpnTimings t = quick();
+        t.ping = 60s;
+        c->vpn = std::make_unique<VpnController>(*c->state.state, t);
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->vpn->pinging(), 5000);
+        QSignalSpy changed(c->vpn.get(), &VpnController::changed);
+        QSignalSpy traffic(c->vpn.get(), &VpnController::trafficChanged);
+        QTest::qWait(2600);
+        QVERIFY2(traffic.count() >= 2, qPrintable(QString::number(traffic.count())));
+        QCOMPARE(changed.count(), 0);
+        QVERIFY2(c->vpn->duration() >= 1, qPrintable(QString::number(c->vpn->duration())));
+        QCoro::waitFor(c->vpn->disconnect());
+        QVERIFY(changed.count() >= 1);
+        assertNothingLeft(*c->vpn, "demo");
+    }
+
     void smartRanksPastBrokenServers()
     {
         auto c = client("demo", "demo1234", "smart");

@@ -39,8 +39,17 @@ void HomeModel::attach()
     otherVpnQuery_ = [] { return VpnController::otherVpnActive(); };
     if (!state_ || !vpn_)
         return;
-    connect(state_, &AppState::changed, this, &HomeModel::changed);
-    connect(vpn_, &VpnController::changed, this, &HomeModel::changed);
+    const auto area = [this](auto read, void (HomeModel::*notify)()) {
+        areas_.add([this, read] { return (this->*read)(); }, [this, notify] { Q_EMIT(this->*notify)(); });
+    };
+    area(&HomeModel::connectionArea, &HomeModel::connectionChanged);
+    area(&HomeModel::trafficArea, &HomeModel::trafficChanged);
+    area(&HomeModel::subscriptionArea, &HomeModel::subscriptionChanged);
+    area(&HomeModel::serverArea, &HomeModel::serverChanged);
+    area(&HomeModel::bannersArea, &HomeModel::bannersChanged);
+    connect(state_, &AppState::changed, this, &HomeModel::update);
+    connect(vpn_, &VpnController::changed, this, &HomeModel::update);
+    connect(vpn_, &VpnController::trafficChanged, this, &HomeModel::update);
     connect(vpn_, &VpnController::changed, this, &HomeModel::onVpn);
     connect(ModelContext::hub(), &ModelHub::buyDialogWanted, this, &HomeModel::buyDialogRequested);
     // Whatever the controller already holds is handled as a first notice.
@@ -512,7 +521,7 @@ QCoro::Task<void> HomeModel::refresh()
         co_return;
     QPointer<HomeModel> self(this);
     refreshing_ = true;
-    Q_EMIT changed();
+    update();
     state_->loadAnnouncements();
     state_->loadSupportUnread();
     co_await state_->refreshMe();
@@ -530,7 +539,7 @@ QCoro::Task<void> HomeModel::refresh()
         Q_EMIT toast(*failure, true);
     refreshing_ = false;
     pulled_ = false;
-    Q_EMIT changed();
+    update();
 }
 
 void HomeModel::measurePing()
@@ -565,14 +574,14 @@ void HomeModel::closeRenewBanner()
 {
     if (state_ && state_->account()) {
         renewClosedFor_ = state_->account()->expireAt();
-        Q_EMIT changed();
+        update();
     }
 }
 
 void HomeModel::closeOtherVpnBanner()
 {
     otherVpnClosed_ = true;
-    Q_EMIT changed();
+    update();
 }
 
 void HomeModel::closeNews()
@@ -588,7 +597,7 @@ QCoro::Task<void> HomeModel::checkOtherVpn()
     const bool active = otherVpnQuery_ ? otherVpnQuery_() : false;
     if (active != otherVpnDetected_) {
         otherVpnDetected_ = active;
-        Q_EMIT changed();
+        update();
     }
     co_return;
 }
@@ -602,6 +611,35 @@ void HomeModel::onForeground()
     state_->loadSupportUnread();
     state_->loadAppConfig();
     checkOtherVpn();
+}
+
+QVariantList HomeModel::connectionArea() const
+{
+    return {vpnState(), connected(), busy(), glow(), statusTitle(), statusSubtitle(), pingText(), pingClass(), pinging(),
+            restricted()};
+}
+
+QVariantList HomeModel::trafficArea() const
+{
+    return {clockText(), downloadText(), uploadText()};
+}
+
+QVariantList HomeModel::subscriptionArea() const
+{
+    return {subscriptionGood(), subscriptionCaption(), subscriptionValue(), buyLabel(), promoBadge(), unlimitedUsage(),
+            usageValue(), devicesValue()};
+}
+
+QVariantList HomeModel::serverArea() const
+{
+    return {serverFanous(),  serverAutomatic(),   serverShowsSmartIcon(), serverFlag(),        serverCaption(),
+            serverTitle(),   serverDescription(), serverLatency(),        serverLatencyClass()};
+}
+
+QVariantList HomeModel::bannersArea() const
+{
+    return {renewReason(), renewTitle(), renewText(), renewAction(), showOtherVpn(), hasNews(),
+            newsTitle(),   newsBody(),   versionText(), refreshing(), pullRefreshing()};
 }
 
 void HomeModel::onVpn()

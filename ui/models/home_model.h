@@ -1,5 +1,6 @@
 #pragma once
 
+#include "area_notifier.h"
 #include "user_action.h"
 
 #include <QObject>
@@ -27,51 +28,51 @@ class HomeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // Connection.
-    Q_PROPERTY(int vpnState READ vpnState NOTIFY changed)
-    Q_PROPERTY(bool connected READ connected NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(double glow READ glow NOTIFY changed)
-    Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY changed)
-    Q_PROPERTY(QString statusSubtitle READ statusSubtitle NOTIFY changed)
-    Q_PROPERTY(QString clockText READ clockText NOTIFY changed)
-    Q_PROPERTY(QString pingText READ pingText NOTIFY changed)
-    Q_PROPERTY(int pingClass READ pingClass NOTIFY changed)
-    Q_PROPERTY(bool pinging READ pinging NOTIFY changed)
-    Q_PROPERTY(bool restricted READ restricted NOTIFY changed)
-    Q_PROPERTY(QString downloadText READ downloadText NOTIFY changed)
-    Q_PROPERTY(QString uploadText READ uploadText NOTIFY changed)
+    Q_PROPERTY(int vpnState READ vpnState NOTIFY connectionChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectionChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY connectionChanged)
+    Q_PROPERTY(double glow READ glow NOTIFY connectionChanged)
+    Q_PROPERTY(QString statusTitle READ statusTitle NOTIFY connectionChanged)
+    Q_PROPERTY(QString statusSubtitle READ statusSubtitle NOTIFY connectionChanged)
+    Q_PROPERTY(QString clockText READ clockText NOTIFY trafficChanged)
+    Q_PROPERTY(QString pingText READ pingText NOTIFY connectionChanged)
+    Q_PROPERTY(int pingClass READ pingClass NOTIFY connectionChanged)
+    Q_PROPERTY(bool pinging READ pinging NOTIFY connectionChanged)
+    Q_PROPERTY(bool restricted READ restricted NOTIFY connectionChanged)
+    Q_PROPERTY(QString downloadText READ downloadText NOTIFY trafficChanged)
+    Q_PROPERTY(QString uploadText READ uploadText NOTIFY trafficChanged)
     // Subscription card.
-    Q_PROPERTY(bool subscriptionGood READ subscriptionGood NOTIFY changed)
-    Q_PROPERTY(QString subscriptionCaption READ subscriptionCaption NOTIFY changed)
-    Q_PROPERTY(QString subscriptionValue READ subscriptionValue NOTIFY changed)
-    Q_PROPERTY(QString buyLabel READ buyLabel NOTIFY changed)
-    Q_PROPERTY(QString promoBadge READ promoBadge NOTIFY changed)
-    Q_PROPERTY(bool unlimitedUsage READ unlimitedUsage NOTIFY changed)
-    Q_PROPERTY(QString usageValue READ usageValue NOTIFY changed)
-    Q_PROPERTY(QString devicesValue READ devicesValue NOTIFY changed)
+    Q_PROPERTY(bool subscriptionGood READ subscriptionGood NOTIFY subscriptionChanged)
+    Q_PROPERTY(QString subscriptionCaption READ subscriptionCaption NOTIFY subscriptionChanged)
+    Q_PROPERTY(QString subscriptionValue READ subscriptionValue NOTIFY subscriptionChanged)
+    Q_PROPERTY(QString buyLabel READ buyLabel NOTIFY subscriptionChanged)
+    Q_PROPERTY(QString promoBadge READ promoBadge NOTIFY subscriptionChanged)
+    Q_PROPERTY(bool unlimitedUsage READ unlimitedUsage NOTIFY subscriptionChanged)
+    Q_PROPERTY(QString usageValue READ usageValue NOTIFY subscriptionChanged)
+    Q_PROPERTY(QString devicesValue READ devicesValue NOTIFY subscriptionChanged)
     // Server card.
-    Q_PROPERTY(bool serverFanous READ serverFanous NOTIFY changed)
-    Q_PROPERTY(bool serverAutomatic READ serverAutomatic NOTIFY changed)
-    Q_PROPERTY(bool serverShowsSmartIcon READ serverShowsSmartIcon NOTIFY changed)
-    Q_PROPERTY(QString serverFlag READ serverFlag NOTIFY changed)
-    Q_PROPERTY(QString serverCaption READ serverCaption NOTIFY changed)
-    Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY changed)
-    Q_PROPERTY(QString serverDescription READ serverDescription NOTIFY changed)
-    Q_PROPERTY(QString serverLatency READ serverLatency NOTIFY changed)
-    Q_PROPERTY(int serverLatencyClass READ serverLatencyClass NOTIFY changed)
+    Q_PROPERTY(bool serverFanous READ serverFanous NOTIFY serverChanged)
+    Q_PROPERTY(bool serverAutomatic READ serverAutomatic NOTIFY serverChanged)
+    Q_PROPERTY(bool serverShowsSmartIcon READ serverShowsSmartIcon NOTIFY serverChanged)
+    Q_PROPERTY(QString serverFlag READ serverFlag NOTIFY serverChanged)
+    Q_PROPERTY(QString serverCaption READ serverCaption NOTIFY serverChanged)
+    Q_PROPERTY(QString serverTitle READ serverTitle NOTIFY serverChanged)
+    Q_PROPERTY(QString serverDescription READ serverDescription NOTIFY serverChanged)
+    Q_PROPERTY(QString serverLatency READ serverLatency NOTIFY serverChanged)
+    Q_PROPERTY(int serverLatencyClass READ serverLatencyClass NOTIFY serverChanged)
     // Banners.
-    Q_PROPERTY(QString renewReason READ renewReason NOTIFY changed)
-    Q_PROPERTY(QString renewTitle READ renewTitle NOTIFY changed)
-    Q_PROPERTY(QString renewText READ renewText NOTIFY changed)
-    Q_PROPERTY(QString renewAction READ renewAction NOTIFY changed)
-    Q_PROPERTY(bool showOtherVpn READ showOtherVpn NOTIFY changed)
-    Q_PROPERTY(bool hasNews READ hasNews NOTIFY changed)
-    Q_PROPERTY(QString newsTitle READ newsTitle NOTIFY changed)
-    Q_PROPERTY(QString newsBody READ newsBody NOTIFY changed)
-    Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(QString renewReason READ renewReason NOTIFY bannersChanged)
+    Q_PROPERTY(QString renewTitle READ renewTitle NOTIFY bannersChanged)
+    Q_PROPERTY(QString renewText READ renewText NOTIFY bannersChanged)
+    Q_PROPERTY(QString renewAction READ renewAction NOTIFY bannersChanged)
+    Q_PROPERTY(bool showOtherVpn READ showOtherVpn NOTIFY bannersChanged)
+    Q_PROPERTY(bool hasNews READ hasNews NOTIFY bannersChanged)
+    Q_PROPERTY(QString newsTitle READ newsTitle NOTIFY bannersChanged)
+    Q_PROPERTY(QString newsBody READ newsBody NOTIFY bannersChanged)
+    Q_PROPERTY(QString versionText READ versionText NOTIFY bannersChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY bannersChanged)
     // A refresh the user pulled for (the indicator shows only for those).
-    Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY changed)
+    Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY bannersChanged)
 
 public:
     // Latency classes: the colour of a latency read-out.
@@ -174,7 +175,14 @@ public:
     void setOtherVpnQuery(std::function<bool()> query) { otherVpnQuery_ = std::move(query); }
 
 Q_SIGNALS:
-    void changed();
+    // One signal per area of the screen, each only when what it shows
+    // changed: the power button and status, the traffic figures, the
+    // subscription card, the server card, the banners.
+    void connectionChanged();
+    void trafficChanged();
+    void subscriptionChanged();
+    void serverChanged();
+    void bannersChanged();
     void toast(const QString &text, bool error);
     void buyDialogRequested();
     void fairUseDialogRequested(const QString &message);
@@ -186,6 +194,12 @@ Q_SIGNALS:
 
 private:
     void attach();
+    void update() { areas_.update(); }
+    QVariantList connectionArea() const;
+    QVariantList trafficArea() const;
+    QVariantList subscriptionArea() const;
+    QVariantList serverArea() const;
+    QVariantList bannersArea() const;
     void onVpn();
     std::optional<QString> nameInUse() const;
 
@@ -202,6 +216,7 @@ private:
     bool powering_ = false;
     QTimer unreadTimer_;
     QTimer otherVpnTimer_;
+    AreaNotifier areas_;
 };
 
 } // namespace zorvik

@@ -23,15 +23,84 @@ QString smartIdOf(bool fanous)
 
 } // namespace
 
+QVariant ServerRow::value(int role) const
+{
+    switch (Role(role)) {
+    case KindRole:
+        return kind == Group ? QStringLiteral("group") : QStringLiteral("server");
+    case CountryRole:
+        return country;
+    case CountryNameRole:
+        return countryName;
+    case SubtitleRole:
+        return subtitle;
+    case OpenRole:
+        return open;
+    case AllLockedRole:
+        return allLocked;
+    case HasSelectedRole:
+        return hasSelected;
+    case FirstRole:
+        return first;
+    case LastRole:
+        return last;
+    case PingKindRole:
+        return pingKind;
+    case PingTextRole:
+        return pingText;
+    case PingClassRole:
+        return pingClass;
+    case ServerIdRole:
+        return serverId;
+    case NameRole:
+        return name;
+    case DescRole:
+        return desc;
+    case LockedRole:
+        return locked;
+    case SelectedRole:
+        return selected;
+    case FavoriteRole:
+        return favorite;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ServerRow::roleNames()
+{
+    return {
+        {KindRole, "kind"},
+        {CountryRole, "country"},
+        {CountryNameRole, "countryName"},
+        {SubtitleRole, "subtitle"},
+        {OpenRole, "open"},
+        {AllLockedRole, "allLocked"},
+        {HasSelectedRole, "hasSelected"},
+        {FirstRole, "first"},
+        {LastRole, "last"},
+        {PingKindRole, "pingKind"},
+        {PingTextRole, "pingText"},
+        {PingClassRole, "pingClass"},
+        {ServerIdRole, "serverId"},
+        {NameRole, "name"},
+        {DescRole, "desc"},
+        {LockedRole, "locked"},
+        {SelectedRole, "selected"},
+        {FavoriteRole, "favorite"},
+    };
+}
+
 ServersModel::ServersModel(QObject *parent)
     : QObject(parent)
     , state_(ModelContext::state())
     , vpn_(ModelContext::vpn())
 {
+    attach();
     if (state_)
-        connect(state_, &AppState::changed, this, &ServersModel::changed);
+        connect(state_, &AppState::changed, this, &ServersModel::update);
     if (vpn_)
-        connect(vpn_, &VpnController::changed, this, &ServersModel::changed);
+        connect(vpn_, &VpnController::changed, this, &ServersModel::update);
+    update();
 }
 
 ServersModel::ServersModel(AppState &state, VpnController &vpn, QObject *parent)
@@ -39,8 +108,26 @@ ServersModel::ServersModel(AppState &state, VpnController &vpn, QObject *parent)
     , state_(&state)
     , vpn_(&vpn)
 {
-    connect(state_, &AppState::changed, this, &ServersModel::changed);
-    connect(vpn_, &VpnController::changed, this, &ServersModel::changed);
+    attach();
+    connect(state_, &AppState::changed, this, &ServersModel::update);
+    connect(vpn_, &VpnController::changed, this, &ServersModel::update);
+    update();
+}
+
+void ServersModel::attach()
+{
+    updateTimer_.setSingleShot(true);
+    updateTimer_.setInterval(0);
+    connect(&updateTimer_, &QTimer::timeout, this, &ServersModel::update);
+    areas_.add(
+        [this] {
+            return QVariantList{fanousTab_, query_, favouritesOnly_, loading_, showSmart(), smartSelected(), showSpinner(),
+                                emptyText()};
+        },
+        [this] { Q_EMIT viewChanged(); });
+    areas_.add([this] { return QVariantList{pingingAll_, progressDone(), progressTotal()}; },
+               [this] { Q_EMIT progressChanged(); });
+    areas_.add([this] { return QVariantList{otherVpnWarning(), tunnelUp()}; }, [this] { Q_EMIT tunnelChanged(); });
 }
 
 ServersModel::~ServersModel()
@@ -53,7 +140,7 @@ void ServersModel::setFanousTab(bool value)
     if (fanousTab_ == value)
         return;
     fanousTab_ = value;
-    Q_EMIT changed();
+    update();
 }
 
 void ServersModel::setQuery(const QString &value)
@@ -61,7 +148,7 @@ void ServersModel::setQuery(const QString &value)
     if (query_ == value)
         return;
     query_ = value;
-    Q_EMIT changed();
+    update();
 }
 
 void ServersModel::setFavouritesOnly(bool value)
@@ -69,7 +156,7 @@ void ServersModel::setFavouritesOnly(bool value)
     if (favouritesOnly_ == value)
         return;
     favouritesOnly_ = value;
-    Q_EMIT changed();
+    update();
 }
 
 bool ServersModel::tunnelUp() const
@@ -200,59 +287,91 @@ int ServersModel::labelClass(int value)
     return value < 400 ? 1 : 2;
 }
 
-QVariantMap ServersModel::labelView(Label label) const
+void ServersModel::setLabel(ServerRow &row, Label label)
 {
     switch (label.kind) {
     case Label::None:
-        return {{QStringLiteral("kind"), QStringLiteral("none")}};
+        row.pingKind = QStringLiteral("none");
+        return;
     case Label::Measuring:
-        return {{QStringLiteral("kind"), QStringLiteral("measuring")}};
+        row.pingKind = QStringLiteral("measuring");
+        return;
     case Label::Value:
         break;
     }
-    return {{QStringLiteral("kind"), QStringLiteral("value")},
-            {QStringLiteral("text"), labelText(label.value)},
-            {QStringLiteral("cls"), labelClass(label.value)}};
+    row.pingKind = QStringLiteral("value");
+    row.pingText = labelText(label.value);
+    row.pingClass = labelClass(label.value);
 }
 
-QVariantList ServersModel::groupsView() const
+QList<ServerRow> ServersModel::buildRows() const
 {
-    QVariantList out;
+    QList<ServerRow> out;
     if (!state_)
         return out;
     const QList<CountryGroup> groups = filtered();
     const QStringList favourites = state_->favorites();
+    const QString chosen = state_->serverId();
     for (const CountryGroup &group : groups) {
         bool allLocked = true;
         bool hasSelected = false;
-        QVariantList servers;
         for (const Server &server : group.servers) {
             allLocked = allLocked && server.locked;
-            const bool selected = server.id == state_->serverId();
-            hasSelected = hasSelected || selected;
-            servers.append(QVariantMap{
-                {QStringLiteral("id"), server.id},
-                {QStringLiteral("name"), server.name},
-                {QStringLiteral("desc"), server.desc},
-                {QStringLiteral("locked"), server.locked},
-                {QStringLiteral("selected"), selected},
-                {QStringLiteral("favorite"), favourites.contains(server.id)},
-                {QStringLiteral("ping"), server.locked ? labelView({}) : labelView(pingLabel(server.id))},
-            });
+            hasSelected = hasSelected || server.id == chosen;
         }
+        const bool open = isOpen(group, int(groups.size()));
         const QString count = fa(qint64(group.servers.size()));
-        out.append(QVariantMap{
-            {QStringLiteral("country"), group.country},
-            {QStringLiteral("countryName"), group.countryName},
-            {QStringLiteral("open"), isOpen(group, int(groups.size()))},
-            {QStringLiteral("subtitle"), allLocked ? count + QStringLiteral(" سرور · غیرفعال") : count + QStringLiteral(" سرور")},
-            {QStringLiteral("allLocked"), allLocked},
-            {QStringLiteral("hasSelected"), hasSelected},
-            {QStringLiteral("groupPing"), labelView(groupPingLabel(group))},
-            {QStringLiteral("servers"), servers},
-        });
+        ServerRow head;
+        head.key = QStringLiteral("g:") + group.country;
+        head.kind = ServerRow::Group;
+        head.country = group.country;
+        head.countryName = group.countryName;
+        head.subtitle = allLocked ? count + QStringLiteral(" سرور · غیرفعال") : count + QStringLiteral(" سرور");
+        head.open = open;
+        head.allLocked = allLocked;
+        head.hasSelected = hasSelected;
+        head.first = out.isEmpty();
+        head.last = !open;
+        if (!open)
+            setLabel(head, groupPingLabel(group));
+        out.append(head);
+        if (!open)
+            continue;
+        for (qsizetype i = 0; i < group.servers.size(); ++i) {
+            const Server &server = group.servers.at(i);
+            ServerRow line;
+            line.key = QStringLiteral("s:") + group.country + QLatin1Char('/') + server.id;
+            line.kind = ServerRow::Line;
+            line.country = group.country;
+            line.hasSelected = hasSelected;
+            line.last = i == group.servers.size() - 1;
+            line.serverId = server.id;
+            line.name = server.name;
+            line.desc = server.desc;
+            line.locked = server.locked;
+            line.selected = server.id == chosen;
+            line.favorite = favourites.contains(server.id);
+            if (!server.locked)
+                setLabel(line, pingLabel(server.id));
+            out.append(line);
+        }
     }
     return out;
+}
+
+void ServersModel::update()
+{
+    updateTimer_.stop();
+    // A closed sheet draws nothing: its rows wait for the next opening.
+    if (shown_)
+        rows_.assign(buildRows());
+    areas_.update();
+}
+
+void ServersModel::scheduleUpdate()
+{
+    if (!updateTimer_.isActive())
+        updateTimer_.start();
 }
 
 bool ServersModel::showSmart() const
@@ -288,7 +407,12 @@ int ServersModel::progressTotal() const
 
 int ServersModel::progressDone() const
 {
-    return std::clamp(int(results_.size()), 0, progressTotal());
+    // Only the servers the strip counts: results for locked servers the
+    // backend still lists for the test do not advance it.
+    int done = 0;
+    for (const Server &server : openServers())
+        done += results_.contains(server.id) ? 1 : 0;
+    return done;
 }
 
 QString ServersModel::progressText() const
@@ -323,7 +447,7 @@ QCoro::Task<void> ServersModel::reload()
         co_return;
     QPointer<ServersModel> self(this);
     loading_ = true;
-    Q_EMIT changed();
+    update();
     bool ok = true;
     try {
         co_await state_->loadServers();
@@ -334,7 +458,7 @@ QCoro::Task<void> ServersModel::reload()
     } catch (...) {
         if (self) {
             self->loading_ = false;
-            Q_EMIT self->changed();
+            self->update();
         }
         throw;
     }
@@ -343,7 +467,7 @@ QCoro::Task<void> ServersModel::reload()
     if (ok && state_->fanousGroups().isEmpty())
         fanousTab_ = false;
     loading_ = false;
-    Q_EMIT changed();
+    update();
     pingAll();
 }
 
@@ -357,7 +481,7 @@ QCoro::Task<void> ServersModel::pingAll()
     QPointer<ServersModel> self(this);
     pingingAll_ = true;
     results_.clear();
-    Q_EMIT changed();
+    update();
     otherVpn_ = VpnController::otherVpnActive();
 
     bool measured = false;
@@ -372,7 +496,7 @@ QCoro::Task<void> ServersModel::pingAll()
                 if (!self)
                     return;
                 self->results_.insert(id, value);
-                Q_EMIT self->changed();
+                self->scheduleUpdate();
             };
             QCoro::Task<bool> test = vpn_->pingServers(list, std::move(onResult));
             const bool ran = co_await std::move(test);
@@ -403,7 +527,7 @@ QCoro::Task<void> ServersModel::pingAll()
             co_return;
     }
     pingingAll_ = false;
-    Q_EMIT changed();
+    update();
 }
 
 QCoro::Task<void> ServersModel::timeOne(QPointer<ServersModel> self, QString id, QString host, quint16 port)
@@ -411,7 +535,7 @@ QCoro::Task<void> ServersModel::timeOne(QPointer<ServersModel> self, QString id,
     const int ms = co_await VpnController::tcpPing(host, port);
     if (self) {
         self->results_.insert(id, ms);
-        Q_EMIT self->changed();
+        self->scheduleUpdate();
     }
 }
 
@@ -436,7 +560,7 @@ void ServersModel::toggleGroup(const QString &country)
             expanded_.remove(country);
         else
             expanded_.insert(country);
-        Q_EMIT changed();
+        update();
         return;
     }
 }

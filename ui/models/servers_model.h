@@ -5,7 +5,11 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QSet>
+#include <QTimer>
 #include <QVariantList>
+
+#include "area_notifier.h"
+#include "keyed_list.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,27 +20,78 @@ class VpnController;
 struct CountryGroup;
 struct Server;
 
+// One row of the servers sheet: a country's head or one of its servers.
+struct ServerRow {
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        CountryRole,
+        CountryNameRole,
+        SubtitleRole,
+        OpenRole,
+        AllLockedRole,
+        HasSelectedRole,
+        FirstRole,
+        LastRole,
+        PingKindRole,
+        PingTextRole,
+        PingClassRole,
+        ServerIdRole,
+        NameRole,
+        DescRole,
+        LockedRole,
+        SelectedRole,
+        FavoriteRole,
+    };
+    enum Kind { Group, Line };
+
+    QString key;
+    Kind kind = Group;
+    QString country;
+    QString countryName;
+    QString subtitle;     // a head's server count
+    bool open = false;    // a head's group shows its servers
+    bool allLocked = false;
+    bool hasSelected = false; // the group holds the chosen server
+    bool first = false;   // the sheet's first head
+    bool last = false;    // the row that closes its group's card
+    QString pingKind = QStringLiteral("none"); // none, measuring, value
+    QString pingText;
+    int pingClass = 0;
+    QString serverId;
+    QString name;
+    QString desc;
+    bool locked = false;
+    bool selected = false;
+    bool favorite = false;
+
+    bool operator==(const ServerRow &) const = default;
+    QVariant value(int role) const;
+    static QHash<int, QByteArray> roleNames();
+};
+
 // The servers sheet's logic: the two tabs, search and favourites filter,
 // which groups are open, the latency of every open server (the real
 // latency test, or TCP timing when it cannot run), and the choice.
 class ServersModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool fanousTab READ fanousTab WRITE setFanousTab NOTIFY changed)
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
-    Q_PROPERTY(bool favouritesOnly READ favouritesOnly WRITE setFavouritesOnly NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool pingingAll READ pingingAll NOTIFY changed)
-    Q_PROPERTY(bool otherVpnWarning READ otherVpnWarning NOTIFY changed)
-    Q_PROPERTY(bool tunnelUp READ tunnelUp NOTIFY changed)
-    Q_PROPERTY(QVariantList groups READ groupsView NOTIFY changed)
-    Q_PROPERTY(bool showSmart READ showSmart NOTIFY changed)
-    Q_PROPERTY(bool smartSelected READ smartSelected NOTIFY changed)
-    Q_PROPERTY(bool showSpinner READ showSpinner NOTIFY changed)
-    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
-    Q_PROPERTY(int progressDone READ progressDone NOTIFY changed)
-    Q_PROPERTY(int progressTotal READ progressTotal NOTIFY changed)
-    Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
+    Q_PROPERTY(bool fanousTab READ fanousTab WRITE setFanousTab NOTIFY viewChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY viewChanged)
+    Q_PROPERTY(bool favouritesOnly READ favouritesOnly WRITE setFavouritesOnly NOTIFY viewChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
+    Q_PROPERTY(bool showSmart READ showSmart NOTIFY viewChanged)
+    Q_PROPERTY(bool smartSelected READ smartSelected NOTIFY viewChanged)
+    Q_PROPERTY(bool showSpinner READ showSpinner NOTIFY viewChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY viewChanged)
+    Q_PROPERTY(bool pingingAll READ pingingAll NOTIFY progressChanged)
+    Q_PROPERTY(int progressDone READ progressDone NOTIFY progressChanged)
+    Q_PROPERTY(int progressTotal READ progressTotal NOTIFY progressChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    Q_PROPERTY(bool otherVpnWarning READ otherVpnWarning NOTIFY tunnelChanged)
+    Q_PROPERTY(bool tunnelUp READ tunnelUp NOTIFY tunnelChanged)
+    // The rows on the sheet: a head per country, and the servers of the
+    // open ones under it.
+    Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
 public:
     explicit ServersModel(QObject *parent = nullptr);
     ServersModel(AppState &state, VpnController &vpn, QObject *parent = nullptr);
@@ -68,7 +123,8 @@ public:
     static QString labelText(int value);
     static int labelClass(int value); // 0 danger, 1 success, 2 warning
 
-    QVariantList groupsView() const;
+    QAbstractItemModel *rows() { return &rows_; }
+    const QList<ServerRow> &rowList() const { return rows_.rows(); }
     bool showSmart() const;
     bool smartSelected() const;
     bool showSpinner() const;
@@ -92,12 +148,24 @@ public:
     Q_INVOKABLE void closed();
 
 Q_SIGNALS:
-    void changed();
+    // Tabs, search, filter, loading and what the sheet shows instead of
+    // groups.
+    void viewChanged();
+    // The latency test's progress strip.
+    void progressChanged();
+    // The tunnel's state as the sheet cares for it.
+    void tunnelChanged();
     void toast(const QString &text, bool error);
     void closeRequested();
 
 private:
-    QVariantMap labelView(Label label) const;
+    void attach();
+    // Rebuilds the rows and announces what changed, per area.
+    void update();
+    // Several latency results in one turn of the event loop are one update.
+    void scheduleUpdate();
+    QList<ServerRow> buildRows() const;
+    static void setLabel(ServerRow &row, Label label);
     static QCoro::Task<void> timeOne(QPointer<ServersModel> self, QString id, QString host, quint16 port);
     QPointer<AppState> state_;
     QPointer<VpnController> vpn_;
@@ -110,6 +178,9 @@ private:
     bool pingingAll_ = false;
     bool otherVpn_ = false;
     bool shown_ = true;
+    KeyedList<ServerRow> rows_;
+    AreaNotifier areas_;
+    QTimer updateTimer_;
 };
 
 } // namespace zorvik

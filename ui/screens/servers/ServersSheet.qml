@@ -236,23 +236,27 @@ BottomSheet {
             color: sheet.accent
         }
 
-        Flickable {
+        ListView {
             id: list
+            objectName: "serversList"
             visible: !servers.showSpinner
             anchors.top: top.bottom
             anchors.topMargin: 6
             anchors.bottom: parent.bottom
-            width: parent.width
-            contentHeight: Math.max(body.implicitHeight + 24, height + 1)
+            x: 16
+            width: parent.width - 32
+            // Rows are made only for what is on screen (and a little
+            // around it, so Tab finds the next row).
+            cacheBuffer: 300
             boundsBehavior: Flickable.DragAndOvershootBounds
             clip: true
-            onDragEnded: if (contentY < -70 && !servers.loading) servers.startReload()
+            onDragEnded: if (contentY - originY < -70 && !servers.loading) servers.startReload()
+            model: servers.rows
+            footer: Item { width: 1; height: 24 }
 
-            Column {
-                id: body
-                x: 16
-                width: list.width - 32
-                spacing: 10
+            header: Column {
+                width: list.width
+                bottomPadding: servers.showSmart ? 10 : 0
 
                 Panel {
                     objectName: "smartTile"
@@ -268,12 +272,15 @@ BottomSheet {
                             anchors.left: smartIcon.right
                             anchors.leftMargin: 12
                             anchors.right: check.left
+                            anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            AppText { text: servers.fanousTab ? "فانوس هوشمند" : "هوشمند"; size: 16; weight: Font.ExtraBold }
+                            // Full-width texts: Column does not mirror its
+                            // children, and the title belongs beside the icon.
+                            AppText { objectName: "smartTitle"; width: parent.width; text: servers.fanousTab ? "فانوس هوشمند" : "هوشمند"; size: 16; weight: Font.ExtraBold }
                             AppText {
                                 width: parent.width
                                 elide: Text.ElideRight
-                                text: servers.fanousTab ? "اتصال خودکار به سریعترین سرور فانوس" : "اتصال خودکار به سریعترین سرور"
+                                text: servers.fanousTab ? "اتصال خودکار به سریع‌ترین سرور فانوس" : "اتصال خودکار به سریع‌ترین سرور"
                                 size: 12.5
                                 color: Theme.mutedText
                             }
@@ -312,22 +319,17 @@ BottomSheet {
                     text: servers.emptyText
                     color: Theme.mutedText
                 }
+            }
 
-                Repeater {
-                    model: servers.groups
-                    GroupTile {
-                        required property var modelData
-                        width: body.width
-                        group: modelData
-                        accent: sheet.accent
-                        gradFrom: sheet.gradFrom
-                        gradTo: sheet.gradTo
-                        onToggle: servers.toggleGroup(modelData.country)
-                        onChoose: id => servers.select(id)
-                        onFavourite: id => servers.toggleFavorite(id)
-                        onLockedTap: servers.lockedTapped()
-                    }
-                }
+            delegate: ServerRowItem {
+                width: list.width
+                accent: sheet.accent
+                gradFrom: sheet.gradFrom
+                gradTo: sheet.gradTo
+                onToggle: country => servers.toggleGroup(country)
+                onChoose: id => servers.select(id)
+                onFavourite: id => servers.toggleFavorite(id)
+                onLockedTap: servers.lockedTapped()
             }
         }
     }
