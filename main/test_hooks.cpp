@@ -6,6 +6,7 @@
 #include "tray_icon.h"
 #include "tray_model.h"
 
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -49,6 +50,14 @@ public:
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
+        });
+        // The longest wait between two frames since the last reset: a
+        // stall of the window shows here.
+        connect(window_, &QQuickWindow::frameSwapped, this, [this] {
+            if (sinceFrame_.isValid())
+                longestFrameGap_ = std::max(longestFrameGap_, sinceFrame_.elapsed());
+            ++frames_;
+            sinceFrame_.start();
         });
         if (!server_.listen(QHostAddress::LocalHost, port)) {
             // Nobody could drive this run: end it, so that the test starts
@@ -227,6 +236,20 @@ private:
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return {{"ok", true}};
         }
+        if (cmd == u"stats") {
+            // Items alive under the window (screens, sheets, rows) and the
+            // frame figures; "reset" starts the frame figures again.
+            QList<QQuickItem *> items;
+            collect(window_->contentItem(), items);
+            const QJsonObject answer{{"ok", true}, {"items", int(items.size())}, {"frames", frames_},
+                                     {"longestFrameGapMs", double(longestFrameGap_)}};
+            if (command.value(u"reset").toBool()) {
+                frames_ = 0;
+                longestFrameGap_ = 0;
+                sinceFrame_.invalidate();
+            }
+            return answer;
+        }
         if (cmd == u"keys") {
             QQuickItem *target = nullptr;
             if (command.contains(u"name") && !(target = find(command.value(u"name").toString())))
@@ -319,6 +342,9 @@ private:
     QQuickWindow *window_;
     QByteArray secret_;
     QTcpServer server_;
+    QElapsedTimer sinceFrame_;
+    qint64 longestFrameGap_ = 0;
+    int frames_ = 0;
 };
 
 } // namespace

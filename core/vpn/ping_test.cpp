@@ -167,6 +167,7 @@ Json PingTest::buildPingConfig(const Json &entries, const QList<quint16> &ports)
 
 void PingTest::stopPingTest()
 {
+    ++stops_;
     if (!pid_)
         return;
     const qint64 pid = *pid_;
@@ -179,6 +180,7 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
 {
     // 1-2.
     stopPingTest();
+    const quint64 stops = stops_;
     const std::optional<QString> xray = xrayPath();
     if (!xray || !entries.is_array() || entries.empty() || (canRun && !canRun()))
         co_return false;
@@ -193,8 +195,15 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
                 co_return false;
             ports.append(server->serverPort());
             held.push_back(std::move(server));
+            // A thousand servers take most of a tenth of a second to bind:
+            // the window keeps drawing in between.
+            if (i % 64 == 63)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }
     }
+    // Stopped, or no longer allowed, while the ports were taken.
+    if (stops != stops_ || (canRun && !canRun()))
+        co_return false;
 
     // 4. The configuration, readable by the owner only: it holds the
     // servers' credentials.

@@ -60,6 +60,7 @@ private:
     void removeRecord();
 
     std::optional<qint64> pid_;
+    quint64 stops_ = 0; // each stop ends a test still being prepared
     QString lastFile_;
     QString dataDir_;
 };

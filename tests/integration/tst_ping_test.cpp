@@ -144,6 +144,28 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(test.lastConfigFile()));
     }
 
+    // A long list is prepared in steps; a stop between them starts no core.
+    void aStopWhileThePortsAreTakenStartsNothing()
+    {
+        Json many = Json::array();
+        for (int i = 0; i < 300; ++i) {
+            Json entry = entries_[0];
+            entry["id"] = "many-" + std::to_string(i);
+            many.push_back(entry);
+        }
+        PingTest test;
+        test.checkHosts = server_.checkHosts();
+        const QStringList before = tempConfigs();
+        int reported = 0;
+        auto task = test.pingServers(many, [&](const QString &, int) { ++reported; });
+        QVERIFY(!test.running()); // still taking ports
+        test.stopPingTest();
+        QVERIFY(!QCoro::waitFor(std::move(task)));
+        QVERIFY(!test.running());
+        QCOMPARE(reported, 0);
+        QCOMPARE(tempConfigs(), before);
+    }
+
     void aCoreThatNeverGetsReadyLeavesNothing()
     {
         // A core that looks at its configuration file and never listens.
