@@ -24,6 +24,8 @@ double rssMiB(qint64 pid)
     return -1;
 }
 
+constexpr double kMemoryCapMiB = 4096;
+
 struct Run {
     double openMs = 0;
     int itemsHome = 0;
@@ -70,6 +72,14 @@ Run measure(int seed, const QString &country, const QString &search)
     // The test started when the sheet opened; it ends when its strip goes.
     while (clock.elapsed() < 180000) {
         run.rssPeak = std::max(run.rssPeak, rssMiB(pid));
+        if (run.rssPeak > kMemoryCapMiB) {
+            // A client that runs away is stopped before it takes the machine.
+            fprintf(stderr, "stopped: the client passed %.0f MiB\n", kMemoryCapMiB);
+            run.testSeconds = double(clock.elapsed()) / 1000.0;
+            run.rssAfter = run.rssPeak;
+            client.process().kill();
+            return run;
+        }
         if (client.prop(QStringLiteral("pingProgress"), QStringLiteral("height")).toDouble() == 0 && clock.elapsed() > 1000)
             break;
         QTest::qWait(100);
