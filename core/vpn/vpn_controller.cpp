@@ -21,8 +21,8 @@ namespace zorvik {
 namespace {
 const QString kNoServer = QStringLiteral("سروری در دسترس نیست.");
 const QString kOnlyFailed =
-    QStringLiteral("این سرور از اینترنت شما پاسخ نمیدهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید.");
-const QString kAllFailed = QStringLiteral("هیچکدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید.");
+    QStringLiteral("این سرور از اینترنت شما پاسخ نمی‌دهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید.");
+const QString kAllFailed = QStringLiteral("هیچ‌کدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید.");
 const QString kStopLabel = QStringLiteral("قطع اتصال");
 } // namespace
 

@@ -227,7 +227,7 @@ private Q_SLOTS:
         // Never subscribed: the invitation.
         h->state.state->updateAccount(Json::parse(R"({"active":false,"is_trial":false,"expire_at":0})"));
         QCOMPARE(h->model->buyDialog()["text"].toString(),
-                 QStringLiteral("برای اتصال، اشتراک تهیه کنید. همهی پلنها حجم نامحدود دارند."));
+                 QStringLiteral("برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند."));
     }
 
     void eachNewErrorIsReportedOnce()
@@ -448,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(h->vpn->state(), State::Connected);
         server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
         QTRY_VERIFY_WITH_TIMEOUT(toasts.count() >= 1, 10000);
-        QCOMPARE(toasts[0][0].toString(), QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز میشود."));
+        QCOMPARE(toasts[0][0].toString(), QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز می‌شود."));
         QCOMPARE(toasts[0][1].toBool(), false);
         QVERIFY(!h->vpn->notice()); // taken, so it shows once
         QTRY_VERIFY_WITH_TIMEOUT(h->model->restricted() && h->model->connected(), 10000);

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(toasts[0][0].toString(), QStringLiteral("حساب شما ساخته شد و یک روز اشتراک هدیه گرفتید."));
         QCOMPARE(toasts[0][1].toBool(), false);
         QVERIFY(f.state->signedIn());
-        QCOMPARE(model.submitLabel(), QStringLiteral("ثبتنام و دریافت هدیه"));
+        QCOMPARE(model.submitLabel(), QStringLiteral("ثبت‌نام و دریافت هدیه"));
     }
 
     void recoveryShortUsernameSendsNothing()

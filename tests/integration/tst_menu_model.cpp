@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(runVoid(m->state.state->loadAppConfig()).value);
         QVERIFY(model.itemKeys().contains(QStringLiteral("campaigns")));
         QVERIFY(!model.itemKeys().contains(QStringLiteral("referral")));
-        QCOMPARE(item(model, "campaigns")["subtitle"].toString(), QStringLiteral("۲ طرح فعال • دعوت دوستان و جایزهها"));
+        QCOMPARE(item(model, "campaigns")["subtitle"].toString(), QStringLiteral("۲ طرح فعال • دعوت دوستان و جایزه‌ها"));
 
         // Referral alone, without "days": three days.
         server_.control("/control/app-config", Json{{"campaigns", nullptr}, {"referral", Json{{"enabled", true}}}});

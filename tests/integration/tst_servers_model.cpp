@@ -111,7 +111,7 @@ private Q_SLOTS:
         if (favourites) {
             QVERIFY(!s->model->showSmart());
             s->state.state->toggleFavorite(QStringLiteral("nl-1"));
-            QCOMPARE(s->model->emptyText(), QStringLiteral("هنوز سروری را به علاقهمندیها اضافه نکردهاید."));
+            QCOMPARE(s->model->emptyText(), QStringLiteral("هنوز سروری را به علاقه‌مندی‌ها اضافه نکرده‌اید."));
         }
     }
 

@@ -267,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->state(), State::Disconnected);
         QCOMPARE(c->vpn->errorCode(), QStringLiteral("no_working"));
         QCOMPARE(c->vpn->error(),
-                 QStringLiteral("این سرور از اینترنت شما پاسخ نمیدهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید."));
+                 QStringLiteral("این سرور از اینترنت شما پاسخ نمی‌دهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید."));
         QVERIFY(!c->vpn->tryingName());
         QVERIFY(!server_.lastRequest("/v1/disconnect").is_null()); // the session was released
     }
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
 
         server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
-        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice() == QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز میشود."), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice() == QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز می‌شود."), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 10000);
         QVERIFY(c->vpn->restrict());
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0); // only Telegram now
@@ -832,7 +832,7 @@ private Q_SLOTS:
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Disconnected);
         QCOMPARE(tried.size(), 6);
-        QCOMPARE(c->vpn->error(), QStringLiteral("هیچکدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید."));
+        QCOMPARE(c->vpn->error(), QStringLiteral("هیچ‌کدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید."));
     }
 
     void aHostileHeartbeatAnswerChangesNothing()

@@ -156,7 +156,7 @@ QString HomeModel::pingText() const
     if (!ms)
         return QStringLiteral("...");
     if (*ms <= 0)
-        return QStringLiteral("تایماوت");
+        return QStringLiteral("تایم‌اوت");
     return fa(QString::number(*ms)) + QStringLiteral(" ms");
 }
 
@@ -342,7 +342,7 @@ QString HomeModel::renewTitle() const
 {
     const QString reason = renewReason();
     if (reason == u"soon")
-        return QStringLiteral("اشتراک شما ") + state_->account()->remainingText() + QStringLiteral(" تمام میشود");
+        return QStringLiteral("اشتراک شما ") + state_->account()->remainingText() + QStringLiteral(" تمام می‌شود");
     if (reason == u"expired")
         return QStringLiteral("اشتراک شما تمام شده");
     if (reason == u"trial_over")
@@ -409,7 +409,7 @@ QVariantMap HomeModel::buyDialog() const
     return {
         {QStringLiteral("text"), ended
              ? QStringLiteral("اشتراک شما به پایان رسیده است. با تهیه اشتراک بدون محدودیت حجم ادامه دهید.")
-             : QStringLiteral("برای اتصال، اشتراک تهیه کنید. همهی پلنها حجم نامحدود دارند.")},
+             : QStringLiteral("برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند.")},
         {QStringLiteral("daysLeft"), fa(account ? account->daysLeft() : 0)},
     };
 }

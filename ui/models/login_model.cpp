@@ -38,7 +38,7 @@ void LoginModel::setShowPassword(bool value)
 
 QString LoginModel::submitLabel() const
 {
-    return registering_ ? QStringLiteral("ثبتنام و دریافت هدیه") : QStringLiteral("ورود");
+    return registering_ ? QStringLiteral("ثبت‌نام و دریافت هدیه") : QStringLiteral("ورود");
 }
 
 void LoginModel::setFields(const QString &username, const QString &password, const QString &repeat,

@@ -68,13 +68,13 @@ QVariantList MenuModel::items() const
                                {QStringLiteral("tone"), QString::fromLatin1(tone)}});
     };
     const int unread = state_->unreadAnnouncements();
-    add("news", QStringLiteral("اعلانها"),
-        unread < 1 ? QStringLiteral("اخبار و اطلاعیهها") : fa(qint64(unread)) + QStringLiteral(" اعلان جدید"), "default");
+    add("news", QStringLiteral("اعلان‌ها"),
+        unread < 1 ? QStringLiteral("اخبار و اطلاعیه‌ها") : fa(qint64(unread)) + QStringLiteral(" اعلان جدید"), "default");
     if (state_->campaignsEnabled()) {
         const qint64 count = state_->campaignsCount();
-        add("campaigns", QStringLiteral("طرحها و جوایز"),
-            count < 1 ? QStringLiteral("دعوت دوستان و جایزهها")
-                      : fa(count) + QStringLiteral(" طرح فعال • دعوت دوستان و جایزهها"),
+        add("campaigns", QStringLiteral("طرح‌ها و جوایز"),
+            count < 1 ? QStringLiteral("دعوت دوستان و جایزه‌ها")
+                      : fa(count) + QStringLiteral(" طرح فعال • دعوت دوستان و جایزه‌ها"),
             "amber");
     } else if (state_->referralEnabled()) {
         const Json *referral = json::member(state_->appConfig(), "referral");
@@ -82,23 +82,23 @@ QVariantList MenuModel::items() const
         add("referral", QStringLiteral("معرفی به دوستان"),
             QStringLiteral("هر دوست که اشتراک بخرد = ") + fa(days) + QStringLiteral(" روز هدیه"), "amber");
     }
-    add("tv", QStringLiteral("ورود به تلویزیون"), QStringLiteral("کد نمایشدادهشده روی Android TV را وارد کنید"), "default");
+    add("tv", QStringLiteral("ورود به تلویزیون"), QStringLiteral("کد نمایش‌داده‌شده روی Android TV را وارد کنید"), "default");
     const qint64 support = state_->supportUnread();
     add("support", QStringLiteral("پشتیبانی"),
         support < 1 ? QStringLiteral("گفتگو با پشتیبانی داخل برنامه") : fa(support) + QStringLiteral(" پاسخ جدید"),
         "default");
-    add("bypass", QStringLiteral("عبور مستقیم سایتهای ایرانی"), QStringLiteral("سایتهای ایرانی بدون فیلترشکن باز شوند"),
+    add("bypass", QStringLiteral("عبور مستقیم سایت‌های ایرانی"), QStringLiteral("سایت‌های ایرانی بدون فیلترشکن باز شوند"),
         "default");
     add("password", QStringLiteral("تغییر رمز عبور"), QString(), "default");
     if (state_->account()) {
         const bool linked = state_->account()->telegramLinked();
         add("telegram", linked ? QStringLiteral("تلگرام وصل است") : QStringLiteral("اتصال به تلگرام"),
-            linked ? QStringLiteral("کد بازیابی رمز به تلگرامتان میآید • برای تغییر، دوباره بزنید")
+            linked ? QStringLiteral("کد بازیابی رمز به تلگرامتان می‌آید • برای تغییر، دوباره بزنید")
                    : QStringLiteral("برای بازیابی رمز در صورت فراموشی"),
             linked ? "default" : "cyan");
     }
     if (state_->canUpdate() && state_->downloadUrl())
-        add("update", QStringLiteral("دریافت نسخهی جدید"),
+        add("update", QStringLiteral("دریافت نسخه‌ی جدید"),
             QStringLiteral("نسخه ") + json::textOr(state_->appConfig(), "latest_version", QString())
                 + QStringLiteral(" آماده است"),
             "default");
@@ -193,7 +193,7 @@ QCoro::Task<void> MenuModel::linkTelegram()
     if (failure)
         Q_EMIT toast(failure->message, true);
     else
-        Q_EMIT toast(QStringLiteral("در تلگرام دکمهی Start را بزنید، بعد به اپ برگردید."), false);
+        Q_EMIT toast(QStringLiteral("در تلگرام دکمه‌ی Start را بزنید، بعد به اپ برگردید."), false);
 }
 
 QCoro::Task<void> MenuModel::signOut()

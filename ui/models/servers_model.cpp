@@ -394,7 +394,7 @@ QString ServersModel::emptyText() const
     if (!filtered().isEmpty())
         return QString();
     if (favouritesOnly_)
-        return QStringLiteral("هنوز سروری را به علاقهمندیها اضافه نکردهاید.");
+        return QStringLiteral("هنوز سروری را به علاقه‌مندی‌ها اضافه نکرده‌اید.");
     if (fanousTab_ && state_ && state_->fanousGroups().isEmpty())
         return QStringLiteral("فعلاً سرور فانوسی فعال نیست.");
     return QStringLiteral("سروری پیدا نشد.");
@@ -546,7 +546,7 @@ void ServersModel::onPingButton()
     if (!tunnelUp())
         pingAll();
     else
-        Q_EMIT toast(QStringLiteral("برای تست پینگ همه سرورها، اول اتصال را قطع کنید. پینگ سرور فعلی کنار نامش نمایش داده میشود."),
+        Q_EMIT toast(QStringLiteral("برای تست پینگ همه سرورها، اول اتصال را قطع کنید. پینگ سرور فعلی کنار نامش نمایش داده می‌شود."),
                      false);
 }
 
@@ -580,7 +580,7 @@ void ServersModel::select(const QString &id)
 
 void ServersModel::lockedTapped()
 {
-    Q_EMIT toast(QStringLiteral("این سرور فعلاً غیرفعال است و بهزودی فعال میشود."), false);
+    Q_EMIT toast(QStringLiteral("این سرور فعلاً غیرفعال است و به‌زودی فعال می‌شود."), false);
 }
 
 void ServersModel::closed()

@@ -21,7 +21,7 @@ Backdrop {
         }
         AppText {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "بهروزرسانی لازم است"
+            text: "به‌روزرسانی لازم است"
             size: 22
             weight: Font.ExtraBold
         }
@@ -29,7 +29,7 @@ Backdrop {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: "این نسخه از اپ دیگر پشتیبانی نمیشود. لطفاً نسخهی جدید را نصب کنید."
+            text: "این نسخه از اپ دیگر پشتیبانی نمی‌شود. لطفاً نسخه‌ی جدید را نصب کنید."
             size: 14
             color: Theme.mutedText
             lineHeightFactor: 1.6
@@ -39,7 +39,7 @@ Backdrop {
             objectName: "downloadButton"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 280
-            label: "دریافت نسخهی جدید"
+            label: "دریافت نسخه‌ی جدید"
             iconName: "download"
             tapAction: function() { App.openDownload() }
         }

@@ -29,7 +29,7 @@ Backdrop {
         }
         AppText {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "پایدار و بیمرز"
+            text: "پایدار و بی‌مرز"
             size: 15
             color: Theme.mutedText
         }

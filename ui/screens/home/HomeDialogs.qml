@@ -41,7 +41,7 @@ Item {
         Row {
             width: parent.width
             spacing: 10
-            StatBox { width: (parent.width - 10) / 2; value: buy.info.daysLeft || "۰"; label: "روز باقیمانده" }
+            StatBox { width: (parent.width - 10) / 2; value: buy.info.daysLeft || "۰"; label: "روز باقی‌مانده" }
             StatBox { width: (parent.width - 10) / 2; value: "نامحدود"; label: "حجم" }
         }
         Item { width: 1; height: 18 }
@@ -174,7 +174,7 @@ Item {
             objectName: "multiUserLink"
             visible: !!deviceLimit.info.multiUserLink
             anchors.horizontalCenter: parent.horizontalCenter
-            label: "اشتراک چندکاربره برای اتصال همزمان"
+            label: "اشتراک چندکاربره برای اتصال هم‌زمان"
             run: function() { deviceLimit.close(); dialogs.model.openBuy() }
         }
     }

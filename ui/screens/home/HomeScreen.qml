@@ -161,7 +161,7 @@ Backdrop {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Rectangle { width: 1; height: 26; color: Theme.outline; anchors.verticalCenter: parent.verticalCenter }
-                AppText { text: "زورویک ویپیان"; size: 19; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+                AppText { text: "زورویک وی‌پی‌ان"; size: 19; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
             }
             Row {
                 anchors.left: parent.left
@@ -285,7 +285,7 @@ Backdrop {
                         anchors.right: parent.right
                         spacing: 4
                         Icon { name: "devices"; size: 17; color: Theme.softText; anchors.verticalCenter: parent.verticalCenter }
-                        AppText { text: "کاربر همزمان: "; size: 13; color: Theme.softText; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { text: "کاربر هم‌زمان: "; size: 13; color: Theme.softText; anchors.verticalCenter: parent.verticalCenter }
                         AppText { objectName: "devicesValue"; text: home.devicesValue; size: 13.5; weight: Font.ExtraBold; color: Theme.brandCyan; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
@@ -320,7 +320,7 @@ Backdrop {
                 tone: Theme.warning
                 iconName: "vpn_lock"
                 title: "یک VPN دیگر روشن است"
-                message: "پینگ سرورها از مسیر آن اندازه گرفته میشود و دقیق نیست. با اتصال زورویک، آن VPN خودکار قطع میشود."
+                message: "پینگ سرورها از مسیر آن اندازه گرفته می‌شود و دقیق نیست. با اتصال زورویک، آن VPN خودکار قطع می‌شود."
                 wrapText: true
                 onClosed: home.closeOtherVpnBanner()
             }
@@ -479,7 +479,7 @@ Backdrop {
                         anchors.centerIn: parent
                         spacing: 6
                         Icon { name: "info"; size: 18; color: Theme.fanousAmber; anchors.verticalCenter: parent.verticalCenter }
-                        AppText { text: "حالت محدود: فعلاً فقط تلگرام باز میشود"; size: 13; weight: Font.DemiBold; color: Theme.fanousAmber; anchors.verticalCenter: parent.verticalCenter }
+                        AppText { text: "حالت محدود: فعلاً فقط تلگرام باز می‌شود"; size: 13; weight: Font.DemiBold; color: Theme.fanousAmber; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
                 Item { width: 1; height: 14 }

@@ -86,7 +86,7 @@ Backdrop {
                     anchors.margins: 4
                     Repeater {
                         model: [{ label: "ورود", reg: false, name: "signInTab" },
-                                { label: "ثبتنام", reg: true, name: "registerTab" }]
+                                { label: "ثبت‌نام", reg: true, name: "registerTab" }]
                         Pressable {
                             required property var modelData
                             objectName: modelData.name
@@ -129,7 +129,7 @@ Backdrop {
                     AppText {
                         width: parent.width - 32
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "بعد از ثبتنام ۱ روز اشتراک رایگان هدیه میگیرید."
+                        text: "بعد از ثبت‌نام ۱ روز اشتراک رایگان هدیه می‌گیرید."
                         wrapMode: Text.WordWrap
                         size: 13.5
                     }
@@ -205,7 +205,7 @@ Backdrop {
                 objectName: "forgotLink"
                 visible: !form.registering
                 anchors.horizontalCenter: parent.horizontalCenter
-                label: "رمز را فراموش کردهام"
+                label: "رمز را فراموش کرده‌ام"
                 run: function() { screen.forgotPassword(form.recoveryUsername()) }
             }
             TextLink {

@@ -182,7 +182,7 @@ BottomSheet {
         // The keyboard starts on the safe answer.
         onOpened: signOutCancel.forceActiveFocus()
         AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "خروج از حساب"; size: 19; weight: Font.ExtraBold }
-        AppText { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; color: Theme.mutedText; text: "میخواهید از حساب خود خارج شوید؟" }
+        AppText { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; color: Theme.mutedText; text: "می‌خواهید از حساب خود خارج شوید؟" }
         Item { width: 1; height: 6 }
         Row {
             width: parent.width
@@ -225,7 +225,7 @@ BottomSheet {
             objectName: "forgotCurrentLink"
             visible: !passwordDialog.forgot
             anchors.left: parent.left
-            label: "رمز فعلی را فراموش کردهام"
+            label: "رمز فعلی را فراموش کرده‌ام"
             run: function() { passwordDialog.forgot = true }
         }
         AppText {
@@ -234,7 +234,7 @@ BottomSheet {
             wrapMode: Text.WordWrap
             color: Theme.mutedText
             size: 13
-            text: "چون روی این دستگاه وارد حسابتان هستید، رمز فعلی لازم نیست. بعد از ذخیره، دستگاههای دیگر از حساب خارج میشوند."
+            text: "چون روی این دستگاه وارد حسابتان هستید، رمز فعلی لازم نیست. بعد از ذخیره، دستگاه‌های دیگر از حساب خارج می‌شوند."
         }
         Field {
             id: next

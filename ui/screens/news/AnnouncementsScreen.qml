@@ -63,7 +63,7 @@ Backdrop {
                     tapAction: function() { screen.closeRequested() }
                     Icon { width: 44; height: 44; name: "arrow_forward" }
                 }
-                AppText { text: "اعلانها"; size: 20; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
+                AppText { text: "اعلان‌ها"; size: 20; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
             }
             Item { width: 1; height: 10 }
 

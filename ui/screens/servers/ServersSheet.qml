@@ -68,7 +68,7 @@ BottomSheet {
                     anchors.fill: parent
                     anchors.margins: 4
                     Repeater {
-                        model: [{ label: "مولتیلوکیشن", icon: "public", fanous: false, name: "multiTab" },
+                        model: [{ label: "مولتی‌لوکیشن", icon: "public", fanous: false, name: "multiTab" },
                                 { label: "فانوس", icon: "lightbulb", fanous: true, name: "fanousTab" }]
                         Pressable {
                             required property var modelData
@@ -104,7 +104,7 @@ BottomSheet {
                     anchors.left: parent.left
                     spacing: 8
                     PingLoading { tone: sheet.accent }
-                    AppText { text: "در حال اندازهگیری پینگ سرورها…"; size: 12.5; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+                    AppText { text: "در حال اندازه‌گیری پینگ سرورها…"; size: 12.5; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
                 }
                 AppText {
                     objectName: "progressText"
@@ -143,7 +143,7 @@ BottomSheet {
                 AppText {
                     width: parent.width - 26
                     wrapMode: Text.WordWrap
-                    text: "یک VPN دیگر روشن است؛ پینگها از مسیر آن است و دقیق نیست. خاموشش کنید و دوباره تست بگیرید."
+                    text: "یک VPN دیگر روشن است؛ پینگ‌ها از مسیر آن است و دقیق نیست. خاموشش کنید و دوباره تست بگیرید."
                     size: 12.5
                     color: Theme.warning
                 }
