@@ -120,6 +120,55 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // The whole path by keyboard: Tab reaches each control in turn, the
+    // focus stays where it was when the sheet's list changes, and comes
+    // back to the server card when the sheet closes.
+    void theKeyboardAlone()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        auto focused = [&](const QString &name) {
+            return client.prop(name, QStringLiteral("activeFocus")).toBool();
+        };
+        // Tab (at most `limit` presses) until the named control has the focus.
+        auto tabTo = [&](const QString &name, int limit = 40) {
+            for (int i = 0; i < limit; ++i) {
+                if (focused(name))
+                    return true;
+                client.keys({QStringLiteral("Tab")});
+                QTest::qWait(30);
+            }
+            return focused(name);
+        };
+        QVERIFY(tabTo(QStringLiteral("serverCard")));
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QVERIFY(client.waitFor(QStringLiteral("multiTab")));
+        QTest::qWait(400); // the sheet has slid in
+        QVERIFY(tabTo(QStringLiteral("multiTab")));
+        QVERIFY(client.keys({QStringLiteral("Space")}));
+        QVERIFY(tabTo(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QVERIFY(client.waitFor(QStringLiteral("server_nl-1")));
+        // Its servers came in under it, and latency results keep arriving:
+        // the head keeps the focus.
+        QTest::qWait(1500);
+        QVERIFY(focused(QStringLiteral("groupHead_nl")));
+        QVERIFY(tabTo(QStringLiteral("server_nl-1"), 3));
+        QVERIFY(client.keys({QStringLiteral("Return")}));
+        QTRY_VERIFY(!client.shown(QStringLiteral("multiTab")));
+        QTRY_VERIFY(focused(QStringLiteral("serverCard")));
+        QCOMPARE(client.text(QStringLiteral("serverTitle")), QStringLiteral("آمستردام"));
+        QVERIFY(tabTo(QStringLiteral("powerButton")));
+        QVERIFY(client.keys({QStringLiteral("Space")}));
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
+        QCOMPARE(server_.lastRequest("/v1/connect")["body"]["server_id"], "nl-1");
+        QVERIFY(focused(QStringLiteral("powerButton")));
+        QVERIFY(client.keys({QStringLiteral("Space")}));
+        QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 20000);
+        QCOMPARE(client.stop(), 0);
+    }
+
     void deviceLimitThenTakeover()
     {
         ClientFixture client;

@@ -183,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(m.statusTitle(), QStringLiteral("اتصال"));
         QCOMPARE(m.statusSubtitle(), QStringLiteral("برای اتصال کلیک کنید"));
         QCOMPARE(m.glow(), 1.0);
-        QCOMPARE(m.versionText(), QStringLiteral("V.1.0.20"));
+        QCOMPARE(m.versionText(), QStringLiteral("V.۱.۰.۲۰"));
         // A chosen server: its country name and name.
         QVERIFY(!m.serverAutomatic());
         QCOMPARE(m.serverCaption(), QStringLiteral("آلمان"));

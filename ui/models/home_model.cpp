@@ -397,7 +397,8 @@ QString HomeModel::newsBody() const
 
 QString HomeModel::versionText() const
 {
-    return QStringLiteral("V.") + (state_ ? state_->version() : QString());
+    // Persian digits, as on the splash and in the menu.
+    return QStringLiteral("V.") + fa(state_ ? state_->version() : QString());
 }
 
 // --- Dialogs ---

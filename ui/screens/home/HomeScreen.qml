@@ -115,7 +115,9 @@ Backdrop {
             anchors.right: parent.right
             width: wideLayout.unit * 9
             height: parent.height
-            contentHeight: Math.max(endColumn.implicitHeight, height)
+            // Room at the end for the version label, which lies above
+            // everything in the bottom-left corner.
+            contentHeight: Math.max(endColumn.implicitHeight + 24, height)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             Column {
@@ -326,11 +328,17 @@ Backdrop {
             }
             Item { width: 1; height: 12 }
             Panel {
+                id: serverCard
                 objectName: "serverCard"
                 width: parent.width
                 leftPadding: 16; rightPadding: 16; topPadding: 14; bottomPadding: 14
                 borderColor: home.serverFanous ? Theme.withAlpha(Theme.fanousAmber, 0.45) : Theme.outline
                 tapAction: function() { home.chooseServer() }
+                // The keyboard comes back where it left for the sheet.
+                Connections {
+                    target: serversSheet
+                    function onClosed() { if (serverCard.visible) serverCard.forceActiveFocus(Qt.TabFocusReason) }
+                }
                 Item {
                     objectName: "serverCardRow"
                     width: parent.width

@@ -24,6 +24,28 @@ Item {
     readonly property bool holdsFocus: (head.item && head.item.activeFocus) || (line.item && line.item.activeFocusInside)
     onHoldsFocusChanged: if (holdsFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
+    // Tab follows the rows in their order on the sheet (a view keeps its
+    // row items in the order they were made, not in the list's).
+    function moveFocus(forward) {
+        const view = ListView.view
+        const next = index + (forward ? 1 : -1)
+        if (!view || next < 0 || next >= view.count)
+            return false
+        view.positionViewAtIndex(next, ListView.Contain)
+        const item = view.itemAtIndex(next)
+        if (!item)
+            return false
+        item.takeFocus(forward)
+        return true
+    }
+    // The first (or, going back, the last) control of this row.
+    function takeFocus(fromStart) {
+        if (head.item)
+            head.item.forceActiveFocus(Qt.TabFocusReason)
+        else if (line.item)
+            line.item.takeFocus(fromStart)
+    }
+
     objectName: isHead ? "group_" + model.country : "row_" + model.serverId
     height: gap + bodyHeight
 
@@ -59,6 +81,8 @@ Item {
             height: 72
             ringRadius: 22
             tapAction: function() { row.toggle(row.model.country) }
+            Keys.onTabPressed: event => { event.accepted = row.moveFocus(true) }
+            Keys.onBacktabPressed: event => { event.accepted = row.moveFocus(false) }
             Item {
                 width: row.width
                 height: 72
@@ -106,6 +130,12 @@ Item {
             width: row.width
             height: 61
             readonly property bool activeFocusInside: serverButton.activeFocus || heart.activeFocus
+            function takeFocus(fromStart) {
+                if (!fromStart && heart.visible)
+                    heart.forceActiveFocus(Qt.BacktabFocusReason)
+                else
+                    serverButton.forceActiveFocus(fromStart ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+            }
             Rectangle { x: 1; width: parent.width - 2; height: 1; color: Theme.outline }
             Pressable {
                 id: serverButton
@@ -118,6 +148,11 @@ Item {
                     if (row.model.locked) row.lockedTap()
                     else row.choose(row.model.serverId)
                 }
+                Keys.onTabPressed: event => {
+                    if (heart.visible) heart.forceActiveFocus(Qt.TabFocusReason)
+                    else event.accepted = row.moveFocus(true)
+                }
+                Keys.onBacktabPressed: event => { event.accepted = row.moveFocus(false) }
                 Item {
                     width: row.width
                     height: 60
@@ -171,6 +206,8 @@ Item {
                             width: 40; height: 40
                             circle: true
                             tapAction: row.model.locked ? null : function() { row.favourite(row.model.serverId) }
+                            Keys.onTabPressed: event => { event.accepted = row.moveFocus(true) }
+                            Keys.onBacktabPressed: serverButton.forceActiveFocus(Qt.BacktabFocusReason)
                             Icon {
                                 width: 40; height: 40
                                 name: row.model.favorite ? "favorite" : "favorite_border"
