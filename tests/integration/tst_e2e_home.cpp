@@ -141,6 +141,17 @@ private Q_SLOTS:
             }
             return focused(name);
         };
+        // The header in reading order: the bell (right), support, menu (left).
+        auto xOf = [&](const QString &name) {
+            return client.call(QStringLiteral("find"), {{"name", name}}).value(u"x").toDouble();
+        };
+        QVERIFY(xOf(QStringLiteral("bellButton")) > xOf(QStringLiteral("supportButton")));
+        QVERIFY(xOf(QStringLiteral("supportButton")) > xOf(QStringLiteral("menuButton")));
+        QVERIFY(tabTo(QStringLiteral("bellButton")));
+        QVERIFY(client.keys({QStringLiteral("Tab")}));
+        QTRY_VERIFY(focused(QStringLiteral("supportButton")));
+        QVERIFY(client.keys({QStringLiteral("Tab")}));
+        QTRY_VERIFY(focused(QStringLiteral("menuButton")));
         QVERIFY(tabTo(QStringLiteral("serverCard")));
         QVERIFY(client.keys({QStringLiteral("Return")}));
         QVERIFY(client.waitFor(QStringLiteral("multiTab")));

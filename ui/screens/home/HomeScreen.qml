@@ -166,10 +166,15 @@ Backdrop {
                 AppText { text: "زورویک وی‌پی‌ان"; size: 19; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
             }
             Row {
+                // From the right, in reading (and Tab) order: the bell,
+                // support, then the menu at the far left.
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 LayoutMirroring.enabled: false
+                layoutDirection: Qt.RightToLeft
+                BellButton { side: 48 }
+                SupportButton { side: 48 }
                 Pressable {
                     objectName: "menuButton"
                     width: 48; height: 48
@@ -183,8 +188,6 @@ Backdrop {
                         Icon { anchors.centerIn: parent; name: "menu"; size: 24 }
                     }
                 }
-                SupportButton { side: 48 }
-                BellButton { side: 48 }
             }
         }
     }
