@@ -17,11 +17,14 @@ T.Dialog {
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 400, 440)
-    leftPadding: 22
-    rightPadding: 22
-    topPadding: 26
-    bottomPadding: 18
-    implicitHeight: Math.min(column.implicitHeight + topPadding + bottomPadding, parent ? parent.height - 48 : 800)
+    // The scrolling content reaches this far past the column on every
+    // side, so the buttons' shadows are drawn whole, not cut at its edge.
+    readonly property real bleed: 16
+    leftPadding: 22 - bleed
+    rightPadding: 22 - bleed
+    topPadding: 26 - bleed
+    bottomPadding: 18 - bleed
+    implicitHeight: Math.min(column.implicitHeight + 2 * bleed + topPadding + bottomPadding, parent ? parent.height - 48 : 800)
 
     background: Rectangle {
         radius: 28
@@ -35,13 +38,16 @@ T.Dialog {
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
 
     contentItem: Flickable {
+        objectName: "dialogContent"
         clip: true
-        contentHeight: column.implicitHeight
-        implicitHeight: column.implicitHeight
+        contentHeight: column.implicitHeight + 2 * dialog.bleed
+        implicitHeight: contentHeight
         boundsBehavior: Flickable.StopAtBounds
         Column {
             id: column
-            width: parent.width
+            x: dialog.bleed
+            y: dialog.bleed
+            width: parent.width - 2 * dialog.bleed
             // Popups live in the window's overlay, outside the mirrored root:
             // they take the application's direction here.
             LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
