@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.waitFor(QStringLiteral("newsBanner")));
-        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("badgeText"), QStringLiteral("text")).toString(), QStringLiteral("۳"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("bellButtonCount"), QStringLiteral("text")).toString(), QStringLiteral("۳"), 5000);
         QVERIFY(client.click(QStringLiteral("bellButton")));
         QVERIFY(client.waitFor(QStringLiteral("announcementsScreen")));
         QVERIFY(client.waitFor(QStringLiteral("newsCard3")));

@@ -25,7 +25,7 @@ public:
         QByteArray method;
         QByteArray target;                            // path and query as sent
         QList<QPair<QByteArray, QByteArray>> headers; // in the order sent
-        QByteArray body;
+        QByteArray body = {};
 
         QByteArray path() const { return target.split('?').first(); }
         QByteArray query() const;
@@ -37,10 +37,10 @@ public:
     struct Response {
         Action action = Action::Respond;
         int status = 200;
-        QByteArray body;
+        QByteArray body = {};
         QByteArray contentType = "application/json";
         int delayMs = 0;
-        QByteArray extraHeaders; // whole lines, each ending in CRLF
+        QByteArray extraHeaders = {}; // whole lines, each ending in CRLF
     };
     using Handler = std::function<Response(const Request &)>;
 

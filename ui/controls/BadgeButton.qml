@@ -33,6 +33,7 @@ Pressable {
     }
     UnreadBadge {
         objectName: "badge"
+        textName: button.objectName + "Count"
         count: button.count
         // Top-end corner, 4 pixels outside on both sides; the end side is
         // the left in a right-to-left layout.

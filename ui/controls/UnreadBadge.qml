@@ -6,6 +6,8 @@ import Zorvik.Kit
 Rectangle {
     id: badge
     property int count: 0
+    // The count's name for the tests (one per button).
+    property string textName: "badgeText"
     readonly property string label: KitBridge.fa(count >= 10 ? "9+" : String(count))
 
     visible: count > 0
@@ -18,7 +20,7 @@ Rectangle {
 
     AppText {
         id: text
-        objectName: "badgeText"
+        objectName: badge.textName
         anchors.centerIn: parent
         text: badge.label
         size: 10.5

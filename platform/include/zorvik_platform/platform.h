@@ -42,7 +42,7 @@ public:
     ComScope &operator=(const ComScope &) = delete;
 
 private:
-    bool initialised_ = false;
+    [[maybe_unused]] bool initialised_ = false; // used on Windows only
 };
 
 // The program's arguments after the program name, as UTF-8. On Windows they

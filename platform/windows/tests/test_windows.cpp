@@ -582,8 +582,11 @@ int wmain(int argc, wchar_t **argv)
     if (argc >= 2 && std::wstring_view(argv[1]) == L"--no-elevate") {
         std::ofstream out{std::filesystem::path(markerPath())};
         std::string line;
-        for (int i = 1; i < argc; ++i)
-            line += (i > 1 ? " " : "") + toUtf8(argv[i]);
+        for (int i = 1; i < argc; ++i) {
+            if (i > 1)
+                line += ' ';
+            line += toUtf8(argv[i]);
+        }
         out << line << "\n";
         return 0;
     }

@@ -38,7 +38,7 @@ TestCase {
         const badge = child(b, "badge")
         compare(badge.visible, data.shown)
         if (data.shown)
-            compare(child(b, "badgeText").text, data.text)
+            compare(child(b, "bellButtonCount").text, data.text)
         compare(child(b, "badgeIcon").text, data.icon)
     }
 
@@ -61,6 +61,6 @@ TestCase {
         verify(!child(s, "badge").visible)
         s.count = 2
         compare(child(s, "badgeIcon").text, "mark_unread_chat_alt")
-        compare(child(s, "badgeText").text, "۲")
+        compare(child(s, "supportButtonCount").text, "۲")
     }
 }
