@@ -199,6 +199,37 @@ private Q_SLOTS:
         QVERIFY(tests["servers"][0].contains("outbound"));
     }
 
+    // One call puts everything back as at start, so that a test cannot
+    // leave its changes to the next.
+    void resetForgetsEverything()
+    {
+        auto demo = signedIn("demo", "demo1234");
+        server_.control("/control/seed-servers", Json{{"count", 3}});
+        server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
+        server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
+        server_.control("/control/override", Json{{"path", "/v1/me"}, {"status", 503}, {"body", Json::object()}});
+        const Json before = post(*demo, "/v1/connect", Json{{"server_id", "de-1"}});
+        server_.control("/control/reset");
+
+        QCOMPARE(server_.control("/control/sessions").size(), size_t(1)); // the seeded phone's only
+        QCOMPARE(server_.log().size(), size_t(0));
+        // The token given before is unknown now.
+        const auto me = runTask(demo->state->api().get(QStringLiteral("/v1/me")));
+        QVERIFY(me.error);
+        QCOMPARE(me.error->status, 401);
+        auto again = signedIn("demo", "demo1234");
+        const auto servers = runTask(again->state->api().get(QStringLiteral("/v1/servers")));
+        QVERIFY(servers.value);
+        for (const Json &group : (*servers.value)["groups"])
+            QVERIFY(group["country"] != "ca"); // the seeded servers are gone
+        const Json connected = post(*again, "/v1/connect", Json{{"server_id", "de-1"}});
+        QVERIFY2(connected.value("ok", false), connected.dump().c_str());
+        QCOMPARE(connected.value("heartbeat_interval", 0), 60);
+        QVERIFY(!connected.contains("restrict") || connected.at("restrict").is_null());
+        post(*again, "/v1/disconnect", Json{{"session_id", connected["session_id"]}});
+        Q_UNUSED(before);
+    }
+
     void accountStatesRefuseOrLimit()
     {
         auto expired = signedIn("expired", "expired1234");

@@ -33,9 +33,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(server_.start(true));
+    }
+    void init()
+    {
+        server_.reset();
         server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
     }
-    void init() { server_.clearLog(); }
 
     void aSecondStartBringsTheFirstToTheFront()
     {

@@ -60,12 +60,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(server_.start(true));
-        server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
     }
     void init()
     {
-        server_.clearLog();
-        server_.control("/control/restrict", Json{{"restrict", nullptr}});
+        server_.reset();
+        server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
     }
 
     void theTrayFollowsTheConnection()

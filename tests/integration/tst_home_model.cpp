@@ -52,7 +52,7 @@ private Q_SLOTS:
         QVERIFY(server_.start(true));
         server_.exportCoreEnvironment();
     }
-    void init() { server_.clearLog(); }
+    void init() { server_.reset(); }
 
     void layoutChoice_data()
     {

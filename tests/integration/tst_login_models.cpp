@@ -33,7 +33,7 @@ class TestLoginModels : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(server_.start(false)); }
-    void init() { server_.clearLog(); }
+    void init() { server_.reset(); }
 
     void inputFilters_data()
     {

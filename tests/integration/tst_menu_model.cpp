@@ -51,7 +51,7 @@ private Q_SLOTS:
         QVERIFY(server_.start(true));
         server_.exportCoreEnvironment();
     }
-    void init() { server_.clearLog(); }
+    void init() { server_.reset(); }
 
     void statusLines()
     {

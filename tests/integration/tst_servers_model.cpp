@@ -74,7 +74,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        server_.clearLog();
+        server_.reset();
         server_.exportCoreEnvironment();
     }
 

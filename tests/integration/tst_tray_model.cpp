@@ -66,9 +66,12 @@ private Q_SLOTS:
     {
         QVERIFY(server_.start(true));
         server_.exportCoreEnvironment();
+    }
+    void init()
+    {
+        server_.reset();
         server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
     }
-    void init() { server_.clearLog(); }
 
     void signedOutOffersOnlyOpenAndQuit()
     {

@@ -145,11 +145,14 @@ private Q_SLOTS:
     {
         QVERIFY(server_.start(true));
         server_.exportCoreEnvironment();
+    }
+
+    void init()
+    {
+        server_.reset();
         server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
         server_.control("/control/timing", Json{{"review_seconds", 1}, {"reply_seconds", 1}});
     }
-
-    void init() { server_.clearLog(); }
 
     void formatters_data()
     {

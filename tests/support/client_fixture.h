@@ -165,6 +165,7 @@ public:
                 return true;
             QTest::qWait(50);
         }
+        qWarning("client fixture: \"%s\" was not shown within %d ms", qPrintable(name), ms);
         return false;
     }
 
@@ -199,7 +200,14 @@ public:
         return false;
     }
 
-    bool click(const QString &name) { return call(QStringLiteral("click"), {{"name", name}}).value(u"ok").toBool(); }
+    bool click(const QString &name)
+    {
+        const QJsonObject answer = call(QStringLiteral("click"), {{"name", name}});
+        if (!answer.value(u"ok").toBool())
+            qWarning("client fixture: no click on \"%s\": %s", qPrintable(name),
+                     qPrintable(answer.value(u"error").toString(QStringLiteral("no answer"))));
+        return answer.value(u"ok").toBool();
+    }
     bool type(const QString &name, const QString &text)
     {
         return call(QStringLiteral("type"), {{"name", name}, {"text", text}}).value(u"ok").toBool();

@@ -106,6 +106,9 @@ public:
 
     zorvik::Json log() { return control(QStringLiteral("/control/log")); }
     void clearLog() { control(QStringLiteral("/control/log/clear")); }
+    // The backend as at start (before each test, so that none inherits
+    // another's changes).
+    void reset() { control(QStringLiteral("/control/reset")); }
 
     // How many logged requests went to a path, in the given log or now.
     static int countOf(const zorvik::Json &log, const char *path)

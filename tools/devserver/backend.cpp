@@ -221,6 +221,37 @@ QList<QPair<QString, Tunnels::Kind>> Backend::tunnelPlan()
             {"f1", K::VlessTcp},   {"f2", K::VmessWs},    {"f3", K::VlessTcp}};
 }
 
+void Backend::reset()
+{
+    users_.clear();
+    tokens_.clear();
+    sessions_.clear();
+    restrict_ = Json();
+    heartbeatInterval_ = 60;
+    botFails_ = false;
+    aliases_.clear();
+    appConfig_ = Json::object();
+    catalogue_ = Json::object();
+    announcements_ = Json::array();
+    plans_ = Json::object();
+    log_ = Json::array();
+    overrides_.clear();
+    nextAnnouncementId_ = 1;
+    planCatalogue_ = Json::object();
+    shopEnabled_ = true;
+    payments_.clear();
+    nextPaymentId_ = 1001;
+    messages_.clear();
+    pendingReplies_.clear();
+    nextMessageId_ = 1;
+    reviewSeconds_ = 5;
+    replySeconds_ = 3;
+    seed();
+    seedShop();
+    if (tunnels_)
+        attachTunnels(tunnels_);
+}
+
 void Backend::attachTunnels(Tunnels *tunnels)
 {
     tunnels_ = tunnels;
@@ -531,6 +562,10 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
 
     if (path == "/control/log")
         return reply(200, log_);
+    if (path == "/control/reset") {
+        reset();
+        return reply(200, Json::object());
+    }
     if (path == "/control/log/clear") {
         log_ = Json::array();
         return reply(200, Json::object());

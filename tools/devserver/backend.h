@@ -29,6 +29,9 @@ public:
     // Real tunnel endpoints for the catalogue's servers (optional: without
     // them the catalogue still loads, and connecting finds no candidate).
     void attachTunnels(Tunnels *tunnels);
+    // Everything back as at start: users, sessions, catalogue, overrides,
+    // timings, the log (the tunnels stay).
+    void reset();
     // The servers a Tunnels instance should carry, with their kinds.
     static QList<QPair<QString, Tunnels::Kind>> tunnelPlan();
 
