@@ -11,9 +11,9 @@ namespace {
 QList<qint64> newIds(const AnnouncementsModel &model)
 {
     QList<qint64> out;
-    for (const QVariant &card : model.cards())
-        if (card.toMap()["isNew"].toBool())
-            out << card.toMap()["id"].toLongLong();
+    for (const NewsCard &card : model.cards())
+        if (card.isNew)
+            out << card.id;
     return out;
 }
 } // namespace
@@ -41,18 +41,32 @@ private Q_SLOTS:
         QVERIFY(runVoid(visit.reload()).value); // pull to refresh
         QCOMPARE(newIds(visit), (QList<qint64>{1, 2, 3}));
 
-        // One arrives during the visit: new as well.
+        // One arrives during the visit: new as well, and the only card the
+        // view is told of (the others keep their items).
         server_.control("/control/announcement", Json{{"title", "تازه"}, {"body", "<b>متن</b>\nخط دوم"}});
+        QAbstractItemModel *cards = visit.cardsModel();
+        int inserted = 0, changedRows = 0, removed = 0, resets = 0;
+        connect(cards, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int a, int b) { inserted += b - a + 1; });
+        connect(cards, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &, int a, int b) { removed += b - a + 1; });
+        connect(cards, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &a, const QModelIndex &b) {
+            changedRows += b.row() - a.row() + 1;
+        });
+        connect(cards, &QAbstractItemModel::modelReset, this, [&] { ++resets; });
         QVERIFY(runVoid(visit.reload()).value);
         QCOMPARE(visit.cards().size(), 4);
+        QCOMPARE(inserted, 1);
+        QCOMPARE(removed + resets, 0);
+        QVERIFY2(changedRows <= 3, qPrintable(QString::number(changedRows))); // at most their "ago" texts
+        QCOMPARE(cards->rowCount(), 4);
+        QCOMPARE(cards->data(cards->index(0, 0), NewsCard::TitleRole).isValid(), true);
         QCOMPARE(newIds(visit).size(), 4);
         QCOMPARE(f.state->unreadAnnouncements(), 0);
 
         // Its text never becomes markup.
         QString html;
-        for (const QVariant &card : visit.cards())
-            if (card.toMap()["title"].toString() == u"تازه")
-                html = card.toMap()["bodyHtml"].toString();
+        for (const NewsCard &card : visit.cards())
+            if (card.title == u"تازه")
+                html = card.bodyHtml;
         QVERIFY2(html.contains(QStringLiteral("&lt;b&gt;متن&lt;/b&gt;<br>خط دوم")), qPrintable(html));
 
         // The next visit: nothing new; the seen pinned one is pinned, not new.
@@ -60,8 +74,8 @@ private Q_SLOTS:
         QVERIFY(runVoid(next.reload()).value);
         QVERIFY(newIds(next).isEmpty());
         bool pinnedSeen = false;
-        for (const QVariant &card : next.cards())
-            pinnedSeen = pinnedSeen || (card.toMap()["pinned"].toBool() && !card.toMap()["isNew"].toBool());
+        for (const NewsCard &card : next.cards())
+            pinnedSeen = pinnedSeen || (card.pinned && !card.isNew);
         QVERIFY(pinnedSeen);
     }
 

@@ -175,6 +175,7 @@ private Q_SLOTS:
         QVERIFY(client.click(QStringLiteral("bellButton")));
         QVERIFY(client.waitFor(QStringLiteral("announcementsScreen")));
         QVERIFY(client.waitFor(QStringLiteral("newsCard3")));
+        QVERIFY(!client.shown(QStringLiteral("newsRefreshIndicator"))); // nobody pulled
         QVERIFY(client.shown(QStringLiteral("newTag")));
         QVERIFY(client.click(QStringLiteral("backButton")));
         QVERIFY(client.waitFor(QStringLiteral("homeScreen")));

@@ -11,15 +11,14 @@ AnnouncementsModel::AnnouncementsModel(QObject *parent)
     : QObject(parent)
     , state_(ModelContext::state())
 {
-    if (state_)
-        connect(state_, &AppState::changed, this, &AnnouncementsModel::changed);
+    attach();
 }
 
 AnnouncementsModel::AnnouncementsModel(AppState &state, QObject *parent)
     : QObject(parent)
     , state_(&state)
 {
-    connect(state_, &AppState::changed, this, &AnnouncementsModel::changed);
+    attach();
 }
 
 void AnnouncementsModel::takeUnread()
@@ -32,28 +31,72 @@ void AnnouncementsModel::takeUnread()
         highlighted_.insert(id);
 }
 
-QVariantList AnnouncementsModel::cards() const
+QVariant NewsCard::value(int role) const
 {
-    const_cast<AnnouncementsModel *>(this)->takeUnread();
-    QVariantList out;
-    if (!state_)
+    switch (Role(role)) {
+    case IdRole:
+        return id;
+    case TitleRole:
+        return title;
+    case BodyRole:
+        return body;
+    case BodyHtmlRole:
+        return bodyHtml;
+    case LinkRole:
+        return link;
+    case PinnedRole:
+        return pinned;
+    case AgoRole:
+        return ago;
+    case IsNewRole:
+        return isNew;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> NewsCard::roleNames()
+{
+    return {{IdRole, "id"},       {TitleRole, "title"},   {BodyRole, "body"}, {BodyHtmlRole, "bodyHtml"},
+            {LinkRole, "link"},   {PinnedRole, "pinned"}, {AgoRole, "ago"},   {IsNewRole, "isNew"}};
+}
+
+QList<NewsCard> AnnouncementsModel::buildCards()
+{
+    QList<NewsCard> out;
+    if (!state_ || loading_)
         return out;
+    takeUnread();
     for (const Announcement &a : state_->announcements()) {
-        out.append(QVariantMap{
-            {QStringLiteral("id"), a.id},
-            {QStringLiteral("title"), a.title},
-            {QStringLiteral("body"), a.body},
-            // The body as escaped rich text with a line height of 1.9; the
-            // backend's text never becomes markup.
-            {QStringLiteral("bodyHtml"), QStringLiteral("<div style=\"line-height:190%\">")
-                 + a.body.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</div>")},
-            {QStringLiteral("link"), a.link.value_or(QString())},
-            {QStringLiteral("pinned"), a.pinned},
-            {QStringLiteral("ago"), a.ago()},
-            {QStringLiteral("isNew"), highlighted_.contains(a.id)},
-        });
+        NewsCard card;
+        card.key = QString::number(a.id);
+        card.id = a.id;
+        card.title = a.title;
+        card.body = a.body;
+        // The body as escaped rich text with a line height of 1.9; the
+        // backend's text never becomes markup.
+        card.bodyHtml = QStringLiteral("<div style=\"line-height:190%\">")
+            + a.body.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</div>");
+        card.link = a.link.value_or(QString());
+        card.pinned = a.pinned;
+        card.ago = a.ago();
+        card.isNew = highlighted_.contains(a.id);
+        out.append(card);
     }
     return out;
+}
+
+void AnnouncementsModel::attach()
+{
+    areas_.add([this] { return QVariantList{loading_, empty()}; }, [this] { Q_EMIT viewChanged(); });
+    if (state_)
+        connect(state_, &AppState::changed, this, &AnnouncementsModel::update);
+    update();
+}
+
+void AnnouncementsModel::update()
+{
+    cards_.assign(buildCards());
+    areas_.update();
 }
 
 bool AnnouncementsModel::empty() const
@@ -72,7 +115,7 @@ QCoro::Task<void> AnnouncementsModel::reload()
         co_return;
     QPointer<AnnouncementsModel> self(this);
     loading_ = state_->announcements().isEmpty();
-    Q_EMIT changed();
+    update();
     takeUnread();
     const QList<qint64> before = state_->unreadIds();
     co_await state_->loadAnnouncements();
@@ -83,7 +126,7 @@ QCoro::Task<void> AnnouncementsModel::reload()
     for (const qint64 id : state_->unreadIds())
         highlighted_.insert(id);
     loading_ = false;
-    Q_EMIT changed();
+    update();
     state_->markAnnouncementsSeen();
 }
 

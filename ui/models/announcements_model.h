@@ -8,9 +8,30 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "area_notifier.h"
+#include "keyed_list.h"
+
 namespace zorvik {
 
 class AppState;
+
+// One news card.
+struct NewsCard {
+    enum Role { IdRole = Qt::UserRole + 1, TitleRole, BodyRole, BodyHtmlRole, LinkRole, PinnedRole, AgoRole, IsNewRole };
+    QString key;
+    qint64 id = 0;
+    QString title;
+    QString body;
+    QString bodyHtml; // escaped, as rich text only for its line height
+    QString link;     // "" when none
+    bool pinned = false;
+    QString ago;
+    bool isNew = false;
+
+    bool operator==(const NewsCard &) const = default;
+    QVariant value(int role) const;
+    static QHash<int, QByteArray> roleNames();
+};
 
 // The news screen's logic: the cards of the announcements the state holds,
 // which of them are new during this visit (a set that only grows), and the
@@ -18,16 +39,16 @@ class AppState;
 class AnnouncementsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    // The cards (none while the first load runs).
+    Q_PROPERTY(QAbstractItemModel *cards READ cardsModel CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY viewChanged)
 public:
     explicit AnnouncementsModel(QObject *parent = nullptr);
     explicit AnnouncementsModel(AppState &state, QObject *parent = nullptr);
 
-    // Each card: id, title, body, bodyHtml, link ("" when none), pinned,
-    // ago, isNew.
-    QVariantList cards() const;
+    QAbstractItemModel *cardsModel() { return &cards_; }
+    const QList<NewsCard> &cards() const { return cards_.rows(); }
     bool loading() const { return loading_; }
     bool empty() const;
     bool isNew(qint64 id) const { return highlighted_.contains(id); }
@@ -37,15 +58,20 @@ public:
     Q_INVOKABLE void open(const QString &link);
 
 Q_SIGNALS:
-    void changed();
+    void viewChanged();
     void toast(const QString &text, bool error);
 
 private:
+    void attach();
+    void update();
+    QList<NewsCard> buildCards();
     void takeUnread();
     QPointer<AppState> state_;
     QSet<qint64> highlighted_;
     bool highlightedTaken_ = false;
     bool loading_ = false;
+    KeyedList<NewsCard> cards_;
+    AreaNotifier areas_;
 };
 
 } // namespace zorvik

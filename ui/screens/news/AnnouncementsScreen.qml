@@ -21,9 +21,9 @@ Backdrop {
     // The pull-to-refresh indicator, while the list is pulled down.
     Rectangle {
         objectName: "newsRefreshIndicator"
-        visible: list.contentY < -10
+        visible: list.contentY - list.originY < -10
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 12 + Math.min(60, Math.max(0, -list.contentY) / 2)
+        y: 12 + Math.min(60, Math.max(0, list.originY - list.contentY) / 2)
         width: 40; height: 40; radius: 20
         color: Theme.raisedSurface
         border.width: 1
@@ -38,19 +38,23 @@ Backdrop {
         }
     }
 
-    Flickable {
+    ListView {
         id: list
+        objectName: "newsList"
         anchors.fill: parent
-        contentHeight: Math.max(column.implicitHeight + 32, height + 1)
+        // The cards' column: centred, at most 560 wide.
+        readonly property real columnWidth: Math.min(width - 36, 560)
         boundsBehavior: Flickable.DragAndOvershootBounds
         clip: true
-        onDragEnded: if (contentY < -70) news.startReload()
+        onDragEnded: if (contentY - originY < -70) news.startReload()
+        model: news.cards
+        footer: Item { width: 1; height: 24 }
 
-        Column {
+        header: Column {
             id: column
-            width: Math.min(list.width - 36, 560)
+            width: list.columnWidth
             x: (list.width - width) / 2
-            y: 8
+            topPadding: 8
             Row {
                 anchors.left: parent.left // the start side, mirrored
                 height: 48
@@ -89,19 +93,20 @@ Backdrop {
                 Item { width: 1; height: 12 }
                 AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "فعلاً اعلانی نیست"; size: 15; color: Theme.mutedText }
             }
-            Repeater {
-                model: news.loading ? [] : news.cards
-                Item {
+        }
+
+            delegate: Item {
                     id: slot
-                    required property var modelData
-                    readonly property bool fresh: modelData.isNew
-                    readonly property bool pinned: modelData.pinned
-                    width: column.width
+                    required property var model
+                    readonly property bool fresh: model.isNew
+                    readonly property bool pinned: model.pinned
+                    width: list.width
                     height: card.height + 12
                     Panel {
                         id: card
-                        objectName: "newsCard" + slot.modelData.id
-                        width: parent.width
+                        objectName: "newsCard" + slot.model.id
+                        x: (slot.width - width) / 2
+                        width: list.columnWidth
                         inset: 16
                         borderColor: slot.fresh ? Theme.withAlpha(Theme.brandCyan, 0.55)
                                                 : (slot.pinned ? Theme.withAlpha(Theme.brandBlue, 0.5) : Theme.outline)
@@ -126,7 +131,7 @@ Backdrop {
                                     spacing: 2
                                     AppText {
                                         width: parent.width
-                                        text: slot.modelData.title
+                                        text: slot.model.title
                                         size: 16
                                         weight: Font.ExtraBold
                                         lineHeightFactor: 1.5
@@ -135,7 +140,7 @@ Backdrop {
                                     Row {
                                         anchors.left: parent.left
                                         spacing: 8
-                                        AppText { text: slot.modelData.ago; size: 12; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+                                        AppText { text: slot.model.ago; size: 12; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
                                         Rectangle {
                                             objectName: "newTag"
                                             visible: slot.fresh
@@ -157,25 +162,23 @@ Backdrop {
                                 wrapMode: TextEdit.Wrap
                                 // Escaped in the model; rich text only for the line height.
                                 textFormat: TextEdit.RichText
-                                text: slot.modelData.bodyHtml
+                                text: slot.model.bodyHtml
                                 color: Theme.mainText
                                 selectionColor: Theme.focus
                                 font.family: Theme.fontFamily
                                 font.pointSize: 14.5 * 0.75
                             }
-                            Item { width: 1; height: 12; visible: slot.modelData.link !== "" }
+                            Item { width: 1; height: 12; visible: slot.model.link !== "" }
                             TextLink {
                                 objectName: "newsLink"
                                 anchors.left: parent.left
-                                visible: slot.modelData.link !== ""
+                                visible: slot.model.link !== ""
                                 label: "مشاهده"
                                 iconName: "open_in_new"
-                                run: function() { news.open(slot.modelData.link) }
+                                run: function() { news.open(slot.model.link) }
                             }
                         }
                     }
                 }
-            }
-        }
     }
 }
