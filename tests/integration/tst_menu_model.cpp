@@ -37,11 +37,11 @@ class TestMenuModel : public QObject {
         return m;
     }
 
-    QVariantMap item(MenuModel &model, const QString &key)
+    MenuItem item(MenuModel &model, const QString &key)
     {
-        for (const QVariant &i : model.items())
-            if (i.toMap()["key"].toString() == key)
-                return i.toMap();
+        for (const MenuItem &i : model.items())
+            if (i.key == key)
+                return i;
         return {};
     }
 
@@ -80,7 +80,7 @@ private Q_SLOTS:
         auto m = menu("demo", "demo1234");
         MenuModel &model = *m->model;
         QCOMPARE(model.itemKeys(), (QStringList{"news", "tv", "support", "bypass", "password", "telegram", "signout"}));
-        QCOMPARE(item(model, "telegram")["title"].toString(), QStringLiteral("تلگرام وصل است"));
+        QCOMPARE(item(model, "telegram").title, QStringLiteral("تلگرام وصل است"));
 
         // Both switches on: campaigns only.
         server_.control("/control/app-config", Json{{"campaigns", Json{{"enabled", true}, {"count", 2}}},
@@ -88,17 +88,17 @@ private Q_SLOTS:
         QVERIFY(runVoid(m->state.state->loadAppConfig()).value);
         QVERIFY(model.itemKeys().contains(QStringLiteral("campaigns")));
         QVERIFY(!model.itemKeys().contains(QStringLiteral("referral")));
-        QCOMPARE(item(model, "campaigns")["subtitle"].toString(), QStringLiteral("۲ طرح فعال • دعوت دوستان و جایزه‌ها"));
+        QCOMPARE(item(model, "campaigns").subtitle, QStringLiteral("۲ طرح فعال • دعوت دوستان و جایزه‌ها"));
 
         // Referral alone, without "days": three days.
         server_.control("/control/app-config", Json{{"campaigns", nullptr}, {"referral", Json{{"enabled", true}}}});
         QVERIFY(runVoid(m->state.state->loadAppConfig()).value);
-        QCOMPARE(item(model, "referral")["subtitle"].toString(), QStringLiteral("هر دوست که اشتراک بخرد = ۳ روز هدیه"));
+        QCOMPARE(item(model, "referral").subtitle, QStringLiteral("هر دوست که اشتراک بخرد = ۳ روز هدیه"));
 
         // A newer version with a download: the update item, version as received.
         server_.control("/control/app-config", Json{{"referral", nullptr}, {"latest_version", "1.2.0"}});
         QVERIFY(runVoid(m->state.state->loadAppConfig()).value);
-        QCOMPARE(item(model, "update")["subtitle"].toString(), QStringLiteral("نسخه 1.2.0 آماده است"));
+        QCOMPARE(item(model, "update").subtitle, QStringLiteral("نسخه 1.2.0 آماده است"));
         server_.control("/control/app-config", Json{{"latest_version", "1.0.20"}});
     }
 

@@ -15,8 +15,7 @@ MenuModel::MenuModel(QObject *parent)
     , state_(ModelContext::state())
     , vpn_(ModelContext::vpn())
 {
-    if (state_)
-        connect(state_, &AppState::changed, this, &MenuModel::changed);
+    attach();
 }
 
 MenuModel::MenuModel(AppState &state, VpnController &vpn, QObject *parent)
@@ -24,7 +23,45 @@ MenuModel::MenuModel(AppState &state, VpnController &vpn, QObject *parent)
     , state_(&state)
     , vpn_(&vpn)
 {
-    connect(state_, &AppState::changed, this, &MenuModel::changed);
+    attach();
+}
+
+void MenuModel::attach()
+{
+    areas_.add(
+        [this] {
+            return QVariantList{username(), statusLine(), statusAlert(), primaryLabel(), bypassIran(), footer(), busy_};
+        },
+        [this] { Q_EMIT changed(); });
+    if (state_)
+        connect(state_, &AppState::changed, this, &MenuModel::update);
+    update();
+}
+
+void MenuModel::update()
+{
+    items_.assign(items());
+    areas_.update();
+}
+
+QVariant MenuItem::value(int role) const
+{
+    switch (Role(role)) {
+    case KeyRole:
+        return key;
+    case TitleRole:
+        return title;
+    case SubtitleRole:
+        return subtitle;
+    case ToneRole:
+        return tone;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> MenuItem::roleNames()
+{
+    return {{KeyRole, "key"}, {TitleRole, "title"}, {SubtitleRole, "subtitle"}, {ToneRole, "tone"}};
 }
 
 QString MenuModel::username() const
@@ -56,16 +93,13 @@ QString MenuModel::primaryLabel() const
     return statusAlert() ? QStringLiteral("تهیه اشتراک") : QStringLiteral("تمدید / ارتقای اشتراک");
 }
 
-QVariantList MenuModel::items() const
+QList<MenuItem> MenuModel::items() const
 {
-    QVariantList out;
+    QList<MenuItem> out;
     if (!state_)
         return out;
     auto add = [&](const char *key, const QString &title, const QString &subtitle, const char *tone) {
-        out.append(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
-                               {QStringLiteral("title"), title},
-                               {QStringLiteral("subtitle"), subtitle},
-                               {QStringLiteral("tone"), QString::fromLatin1(tone)}});
+        out.append({QString::fromLatin1(key), title, subtitle, QString::fromLatin1(tone)});
     };
     const int unread = state_->unreadAnnouncements();
     add("news", QStringLiteral("اعلان‌ها"),
@@ -109,8 +143,8 @@ QVariantList MenuModel::items() const
 QStringList MenuModel::itemKeys() const
 {
     QStringList keys;
-    for (const QVariant &item : items())
-        keys << item.toMap()[QStringLiteral("key")].toString();
+    for (const MenuItem &item : items())
+        keys << item.key;
     return keys;
 }
 
@@ -129,7 +163,7 @@ QString MenuModel::footer() const
 void MenuModel::setBusy(bool value)
 {
     busy_ = value;
-    Q_EMIT changed();
+    update();
 }
 
 void MenuModel::openBuy()

@@ -9,10 +9,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "area_notifier.h"
+#include "keyed_list.h"
+
 namespace zorvik {
 
 class AppState;
 class VpnController;
+
+// One item of the menu.
+struct MenuItem {
+    enum Role { KeyRole = Qt::UserRole + 1, TitleRole, SubtitleRole, ToneRole };
+    QString key;
+    QString title;
+    QString subtitle; // "" for none
+    QString tone;     // default, amber, cyan, danger
+
+    bool operator==(const MenuItem &) const = default;
+    QVariant value(int role) const;
+    static QHash<int, QByteArray> roleNames();
+};
 
 // The account menu's logic: the account panel, the items with their
 // conditions and subtitles, the Iran-bypass switch, Telegram linking, and
@@ -24,7 +40,7 @@ class MenuModel : public QObject {
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(bool statusAlert READ statusAlert NOTIFY changed)
     Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY changed)
-    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel *items READ itemsModel CONSTANT)
     Q_PROPERTY(bool bypassIran READ bypassIran NOTIFY changed)
     Q_PROPERTY(QString footer READ footer NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -36,9 +52,9 @@ public:
     QString statusLine() const;
     bool statusAlert() const;
     QString primaryLabel() const;
-    // Each item: key, title, subtitle ("" for none), tone (default, amber,
-    // cyan, danger).
-    QVariantList items() const;
+    // The items as they stand now, in their order.
+    QList<MenuItem> items() const;
+    QAbstractItemModel *itemsModel() { return &items_; }
     QStringList itemKeys() const;
     bool bypassIran() const;
     QString footer() const;
@@ -72,10 +88,14 @@ Q_SIGNALS:
     void tvApproved();
 
 private:
+    void attach();
+    void update();
     void setBusy(bool value);
     QPointer<AppState> state_;
     QPointer<VpnController> vpn_;
     bool busy_ = false;
+    KeyedList<MenuItem> items_;
+    AreaNotifier areas_;
 };
 
 } // namespace zorvik

@@ -87,15 +87,15 @@ BottomSheet {
                     model: menu.items
                     Panel {
                         id: item
-                        required property var modelData
-                        readonly property color tone: modelData.tone === "amber" ? Theme.fanousAmber
-                                                      : modelData.tone === "cyan" ? Theme.brandCyan
-                                                      : modelData.tone === "danger" ? Theme.danger : Theme.mainText
-                        readonly property bool isSwitch: modelData.key === "bypass"
-                        objectName: "menu_" + modelData.key
+                        required property var model
+                        readonly property color tone: item.model.tone === "amber" ? Theme.fanousAmber
+                                                      : item.model.tone === "cyan" ? Theme.brandCyan
+                                                      : item.model.tone === "danger" ? Theme.danger : Theme.mainText
+                        readonly property bool isSwitch: item.model.key === "bypass"
+                        objectName: "menu_" + item.model.key
                         width: parent.width
                         inset: 14
-                        tapAction: function() { menu.activate(modelData.key) }
+                        tapAction: function() { menu.activate(item.model.key) }
                         Item {
                             width: parent.width
                             height: Math.max(40, texts.implicitHeight)
@@ -105,8 +105,8 @@ BottomSheet {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: ({ news: "campaign", campaigns: "emoji_events", referral: "group_add", tv: "tv",
                                          support: "support_agent", bypass: "alt_route", password: "password",
-                                         telegram: "send", update: "system_update", signout: "logout" })[item.modelData.key] || "circle"
-                                color: item.modelData.tone === "default" ? Theme.brandCyan : item.tone
+                                         telegram: "send", update: "system_update", signout: "logout" })[item.model.key] || "circle"
+                                color: item.model.tone === "default" ? Theme.brandCyan : item.tone
                             }
                             Column {
                                 id: texts
@@ -115,13 +115,13 @@ BottomSheet {
                                 anchors.right: end.left
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                AppText { width: parent.width; text: item.modelData.title; weight: Font.Bold; color: item.tone; elide: Text.ElideRight }
+                                AppText { width: parent.width; text: item.model.title; weight: Font.Bold; color: item.tone; elide: Text.ElideRight }
                                 AppText {
-                                    objectName: "menuSubtitle_" + item.modelData.key
-                                    visible: item.modelData.subtitle !== ""
+                                    objectName: "menuSubtitle_" + item.model.key
+                                    visible: item.model.subtitle !== ""
                                     width: parent.width
                                     wrapMode: Text.WordWrap
-                                    text: item.modelData.subtitle
+                                    text: item.model.subtitle
                                     size: 12.5
                                     color: Theme.mutedText
                                 }
