@@ -7,6 +7,8 @@
 #include "vpn/vpn_controller.h"
 
 #include <QDateTime>
+#include "common/latency.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -78,14 +80,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("ms"); // -2: never measured
         QTest::addColumn<int>("expected");
-        QTest::newRow("none") << -2 << int(HomeModel::Danger);
-        QTest::newRow("timeout") << -1 << int(HomeModel::Danger);
-        QTest::newRow("0") << 0 << int(HomeModel::Danger);
-        QTest::newRow("1") << 1 << int(HomeModel::Success);
-        QTest::newRow("399") << 399 << int(HomeModel::Success);
-        QTest::newRow("400") << 400 << int(HomeModel::Warning);
-        QTest::newRow("999") << 999 << int(HomeModel::Warning);
-        QTest::newRow("1000") << 1000 << int(HomeModel::Danger);
+        QTest::newRow("none") << -2 << int(latency::Danger);
+        QTest::newRow("timeout") << -1 << int(latency::Danger);
+        QTest::newRow("0") << 0 << int(latency::Danger);
+        QTest::newRow("1") << 1 << int(latency::Success);
+        QTest::newRow("399") << 399 << int(latency::Success);
+        QTest::newRow("400") << 400 << int(latency::Warning);
+        QTest::newRow("999") << 999 << int(latency::Warning);
+        QTest::newRow("1000") << 1000 << int(latency::Danger);
     }
     void latencyClasses()
     {

@@ -7,7 +7,7 @@ Item {
     id: label
     property var info: ({ kind: "none" })
     property color accent: Theme.brandCyan
-    readonly property color tone: info.cls === 1 ? Theme.success : (info.cls === 2 ? Theme.warning : Theme.danger)
+    readonly property color tone: info.cls === Latency.Success ? Theme.success : (info.cls === Latency.Warning ? Theme.warning : Theme.danger)
     visible: info.kind !== "none"
     implicitWidth: info.kind === "measuring" ? 58 : (info.kind === "value" ? valueText.implicitWidth + 16 : 0)
     implicitHeight: 24

@@ -10,7 +10,7 @@ Pressable {
     property int latencyClass: 0
     property bool measuring: false
     property var measure: null
-    readonly property color tone: latencyClass === 1 ? Theme.success : (latencyClass === 2 ? Theme.warning : Theme.danger)
+    readonly property color tone: latencyClass === Latency.Success ? Theme.success : (latencyClass === Latency.Warning ? Theme.warning : Theme.danger)
 
     objectName: "pingChip"
     tapAction: measuring ? null : measure

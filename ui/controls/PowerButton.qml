@@ -13,8 +13,8 @@ Item {
     // 0 disconnected, 1 connecting, 2 connected, 3 disconnecting
     property int vpnState: 0
     property var tapAction: null
-    readonly property bool connected: vpnState === 2
-    readonly property bool busy: vpnState === 1 || vpnState === 3
+    readonly property bool connected: vpnState === Vpn.Connected
+    readonly property bool busy: vpnState === Vpn.Connecting || vpnState === Vpn.Disconnecting
     readonly property bool windowShown: Window.window !== null && Window.window.visible
                                         && Window.window.visibility !== Window.Minimized
     readonly property alias animating: cycle.running
@@ -38,10 +38,10 @@ Item {
         to: 1
         duration: 1600
         loops: Animation.Infinite
-        running: button.vpnState !== 0 && button.windowShown
+        running: button.vpnState !== Vpn.Disconnected && button.windowShown
     }
     // Disconnected: the rings come to rest at the start of the cycle.
-    onVpnStateChanged: if (vpnState === 0) rings.t = 0
+    onVpnStateChanged: if (vpnState === Vpn.Disconnected) rings.t = 0
 
     // The glow under the disc, one look each, cross-faded. The glow draws
     // its source too: the white disc is kept inside the disc's opaque fill

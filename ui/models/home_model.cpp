@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "app_state/app_state.h"
 #include "common/fa.h"
+#include "common/latency.h"
 #include "model_context.h"
 #include "vpn/vpn_controller.h"
 
@@ -74,9 +75,7 @@ bool HomeModel::wideLayout(double width, double height)
 
 int HomeModel::latencyClass(std::optional<int> ms)
 {
-    if (!ms || *ms <= 0 || *ms >= 1000)
-        return Danger;
-    return *ms < 400 ? Success : Warning;
+    return latency::classify(ms);
 }
 
 QString HomeModel::connectedSince(qint64 since, qint64 now)

@@ -75,9 +75,6 @@ class HomeModel : public QObject {
     Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY bannersChanged)
 
 public:
-    // Latency classes: the colour of a latency read-out.
-    enum LatencyClass { Danger = 0, Success = 1, Warning = 2 };
-    Q_ENUM(LatencyClass)
 
     struct Timings {
         std::chrono::milliseconds unreadPoll{90000};

@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "app_state/app_state.h"
 #include "common/fa.h"
+#include "common/latency.h"
 #include "model_context.h"
 #include "vpn/vpn_controller.h"
 
@@ -282,9 +283,7 @@ QString ServersModel::labelText(int value)
 
 int ServersModel::labelClass(int value)
 {
-    if (value < 1 || value >= 1000)
-        return 0;
-    return value < 400 ? 1 : 2;
+    return latency::classify(value);
 }
 
 void ServersModel::setLabel(ServerRow &row, Label label)

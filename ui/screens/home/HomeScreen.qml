@@ -398,7 +398,7 @@ Backdrop {
                         text: "\u2066" + home.serverLatency + "\u2069"
                         size: 13
                         weight: Font.ExtraBold
-                        color: home.serverLatencyClass === 1 ? Theme.success : (home.serverLatencyClass === 2 ? Theme.warning : Theme.danger)
+                        color: home.serverLatencyClass === Latency.Success ? Theme.success : (home.serverLatencyClass === Latency.Warning ? Theme.warning : Theme.danger)
                     }
                     Icon {
                         id: chevron
@@ -429,7 +429,7 @@ Backdrop {
         id: power
         PowerButton {
             vpnState: home.vpnState
-            tapAction: home.vpnState === 3 ? null : function() { home.power() }
+            tapAction: home.vpnState === Vpn.Disconnecting ? null : function() { home.power() }
         }
     }
 
