@@ -22,11 +22,11 @@ Item {
         color: Theme.withAlpha(label.tone, 0.12)
         border.width: 1
         border.color: Theme.withAlpha(label.tone, 0.35)
-        AppText {
+        LatinText {
             id: valueText
             objectName: "latencyText"
             anchors.centerIn: parent
-            text: "\u2066" + (label.info.text || "") + "\u2069"
+            value: (label.info.text || "")
             size: 12
             weight: Font.ExtraBold
             color: label.tone

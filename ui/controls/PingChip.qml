@@ -33,9 +33,9 @@ Pressable {
             Icon { name: "network_check"; size: 18; color: chip.tone; anchors.verticalCenter: parent.verticalCenter }
             Item { width: 6; height: 1 }
             AppText { text: "پینگ: "; size: 13; color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
-            AppText {
+            LatinText {
                 objectName: "pingValue"
-                text: "\u2066" + chip.value + "\u2069"
+                value: chip.value
                 size: 14
                 weight: Font.ExtraBold
                 color: chip.tone

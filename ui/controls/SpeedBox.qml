@@ -25,7 +25,7 @@ Panel {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             AppText { text: box.label; size: 12; color: Theme.mutedText }
-            AppText { objectName: box.objectName + "Value"; text: "\u2066" + box.value + "\u2069"; weight: Font.Bold }
+            LatinText { objectName: box.objectName + "Value"; value: box.value; weight: Font.Bold }
         }
     }
 }

@@ -152,7 +152,7 @@ Item {
                         }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
-                            AppText { objectName: "deviceTileName"; text: "\u2066" + modelData.name + "\u2069"; weight: Font.Bold }
+                            LatinText { objectName: "deviceTileName"; value: modelData.name; weight: Font.Bold }
                             AppText { visible: modelData.since !== ""; text: modelData.since; size: 12; color: Theme.mutedText }
                         }
                     }

@@ -132,13 +132,13 @@ Backdrop {
     }
 
     // The version, bottom left, above everything.
-    AppText {
+    LatinText {
         objectName: "versionLabel"
         x: 10
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 4
         z: 10
-        text: "\u2066" + home.versionText + "\u2069"
+        value: home.versionText
         size: 10
         color: Theme.withAlpha(Theme.mutedText, 0.55)
     }
@@ -388,14 +388,14 @@ Backdrop {
                             elide: Text.ElideRight
                         }
                     }
-                    AppText {
+                    LatinText {
                         id: latency
                         objectName: "serverLatency"
                         anchors.right: chevron.left
                         anchors.verticalCenter: parent.verticalCenter
                         visible: home.serverLatency !== ""
                         width: visible ? implicitWidth : 0
-                        text: "\u2066" + home.serverLatency + "\u2069"
+                        value: home.serverLatency
                         size: 13
                         weight: Font.ExtraBold
                         color: home.serverLatencyClass === Latency.Success ? Theme.success : (home.serverLatencyClass === Latency.Warning ? Theme.warning : Theme.danger)
@@ -458,10 +458,10 @@ Backdrop {
                 visible: home.connected
                 width: parent.width
                 Item { width: 1; height: 18 }
-                AppText {
+                LatinText {
                     objectName: "sessionClock"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "\u2066" + home.clockText + "\u2069"
+                    value: home.clockText
                     size: 22
                     weight: Font.Bold
                     font.letterSpacing: 2

@@ -64,7 +64,7 @@ BottomSheet {
                             anchors.leftMargin: 12
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            AppText { objectName: "menuUsername"; width: parent.width; horizontalAlignment: Text.AlignLeft; text: "\u2066" + menu.username + "\u2069"; size: 17; weight: Font.ExtraBold }
+                            LatinText { objectName: "menuUsername"; width: parent.width; horizontalAlignment: Text.AlignLeft; value: menu.username; size: 17; weight: Font.ExtraBold }
                             AppText {
                                 objectName: "menuStatus"
                                 width: parent.width
