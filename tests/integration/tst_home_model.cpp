@@ -222,13 +222,14 @@ private Q_SLOTS:
         QCOMPARE(buy.count(), 1);
         QCOMPARE(server_.count("/v1/connect"), 0);
         QCOMPARE(h->vpn->state(), State::Disconnected);
-        const QVariantMap dialog = h->model->buyDialog();
-        QCOMPARE(dialog["text"].toString(),
+        const BuyDialogInfo dialog = h->model->buyDialog();
+        QCOMPARE(dialog.daysLeft, QStringLiteral("۰"));
+        QCOMPARE(dialog.text,
                  QStringLiteral("اشتراک شما به پایان رسیده است. با تهیه اشتراک بدون محدودیت حجم ادامه دهید."));
 
         // Never subscribed: the invitation.
         h->state.state->updateAccount(Json::parse(R"({"active":false,"is_trial":false,"expire_at":0})"));
-        QCOMPARE(h->model->buyDialog()["text"].toString(),
+        QCOMPARE(h->model->buyDialog().text,
                  QStringLiteral("برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند."));
     }
 
@@ -265,27 +266,27 @@ private Q_SLOTS:
         server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
         QCoro::waitFor(h->vpn->connect());
         QCOMPARE(limit.count(), 1);
-        QVariantMap dialog = h->model->deviceLimitDialog(now);
-        QCOMPARE(dialog["n"].toLongLong(), 1);
-        QVERIFY(dialog["multiUserLink"].toBool());
-        QVERIFY(dialog["text"].toString().startsWith(QStringLiteral("اشتراک شما ۱ کاربره است")));
-        const QVariantList devices = dialog["devices"].toList();
+        DeviceLimitInfo dialog = h->model->deviceLimitDialog(now);
+        QCOMPARE(dialog.n, 1);
+        QVERIFY(dialog.multiUserLink);
+        QVERIFY(dialog.text.startsWith(QStringLiteral("اشتراک شما ۱ کاربره است")));
+        const QList<DeviceEntry> &devices = dialog.devices;
         QCOMPARE(devices.size(), 3);
-        QCOMPARE(devices[0].toMap()["name"].toString(), QStringLiteral("LAPTOP-1"));
-        QVERIFY(devices[0].toMap()["windows"].toBool());
-        QCOMPARE(devices[0].toMap()["since"].toString(), QStringLiteral("۱ ساعت است وصل است"));
-        QCOMPARE(devices[1].toMap()["name"].toString(), QString());
-        QVERIFY(!devices[1].toMap()["windows"].toBool());
-        QCOMPARE(devices[1].toMap()["since"].toString(), QString());
-        QCOMPARE(devices[2].toMap()["name"].toString(), QStringLiteral("42"));
+        QCOMPARE(devices[0].name, QStringLiteral("LAPTOP-1"));
+        QVERIFY(devices[0].windows);
+        QCOMPARE(devices[0].since, QStringLiteral("۱ ساعت است وصل است"));
+        QCOMPARE(devices[1].name, QString());
+        QVERIFY(!devices[1].windows);
+        QCOMPARE(devices[1].since, QString());
+        QCOMPARE(devices[2].name, QStringLiteral("42"));
 
         // max_devices 2 wins over the account's own count; no purchase link.
         body["max_devices"] = 2;
         server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
         QCoro::waitFor(h->vpn->connect());
         dialog = h->model->deviceLimitDialog(now);
-        QCOMPARE(dialog["n"].toLongLong(), 2);
-        QVERIFY(!dialog["multiUserLink"].toBool());
+        QCOMPARE(dialog.n, 2);
+        QVERIFY(!dialog.multiUserLink);
 
         // Without max_devices: the account's count (2 for demo).
         body.erase("max_devices");
@@ -294,8 +295,8 @@ private Q_SLOTS:
         server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
         QCoro::waitFor(h->vpn->connect());
         dialog = h->model->deviceLimitDialog(now);
-        QCOMPARE(dialog["n"].toLongLong(), 2);
-        QVERIFY(dialog["devices"].toList().isEmpty());
+        QCOMPARE(dialog.n, 2);
+        QVERIFY(dialog.devices.isEmpty());
         QCOMPARE(limit.count(), 3);
         server_.control("/control/override/clear");
     }

@@ -402,19 +402,18 @@ QString HomeModel::versionText() const
 
 // --- Dialogs ---
 
-QVariantMap HomeModel::buyDialog() const
+BuyDialogInfo HomeModel::buyDialog() const
 {
     const std::optional<Account> account = state_ ? state_->account() : std::nullopt;
     const bool ended = account && (account->isTrial() || account->expireAt() > 0);
-    return {
-        {QStringLiteral("text"), ended
-             ? QStringLiteral("اشتراک شما به پایان رسیده است. با تهیه اشتراک بدون محدودیت حجم ادامه دهید.")
-             : QStringLiteral("برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند.")},
-        {QStringLiteral("daysLeft"), fa(account ? account->daysLeft() : 0)},
-    };
+    BuyDialogInfo info;
+    info.text = ended ? QStringLiteral("اشتراک شما به پایان رسیده است. با تهیه اشتراک بدون محدودیت حجم ادامه دهید.")
+                      : QStringLiteral("برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند.");
+    info.daysLeft = fa(account ? account->daysLeft() : 0);
+    return info;
 }
 
-QVariantMap HomeModel::deviceLimitDialog(qint64 now) const
+DeviceLimitInfo HomeModel::deviceLimitDialog(qint64 now) const
 {
     if (now == 0)
         now = QDateTime::currentSecsSinceEpoch();
@@ -422,28 +421,25 @@ QVariantMap HomeModel::deviceLimitDialog(qint64 now) const
     qint64 n = state_ && state_->account() ? state_->account()->maxDevices() : 1;
     if (const Json *max = json::member(body, "max_devices"); max && max->is_number())
         n = json::cut(body, "max_devices", n);
-    QVariantList devices;
+    DeviceLimitInfo info;
     if (const Json *list = json::member(body, "devices"); list && list->is_array()) {
         for (const Json &device : *list) {
             if (!device.is_object())
                 continue;
             const Json *name = json::member(device, "name");
-            devices.append(QVariantMap{
-                {QStringLiteral("name"), name && !name->is_null() ? json::textForm(name) : QString()},
-                {QStringLiteral("windows"), json::textOr(device, "platform", QString()) == u"windows"},
-                {QStringLiteral("since"), connectedSince(json::cut(device, "since", 0), now)},
-            });
+            DeviceEntry entry;
+            entry.name = name && !name->is_null() ? json::textForm(name) : QString();
+            entry.windows = json::textOr(device, "platform", QString()) == u"windows";
+            entry.since = connectedSince(json::cut(device, "since", 0), now);
+            info.devices.append(entry);
         }
     }
-    return {
-        {QStringLiteral("n"), n},
-        {QStringLiteral("text"),
-         fa(QStringLiteral("اشتراک شما %1 کاربره است و الان به این تعداد دستگاه وصل است. اشتراک شما مشکلی ندارد؛ "
-                           "برای اتصال این دستگاه باید اتصال دستگاه دیگر قطع شود.")
-                .arg(n))},
-        {QStringLiteral("devices"), devices},
-        {QStringLiteral("multiUserLink"), n == 1},
-    };
+    info.n = n;
+    info.text = fa(QStringLiteral("اشتراک شما %1 کاربره است و الان به این تعداد دستگاه وصل است. اشتراک شما مشکلی ندارد؛ "
+                                  "برای اتصال این دستگاه باید اتصال دستگاه دیگر قطع شود.")
+                       .arg(n));
+    info.multiUserLink = n == 1;
+    return info;
 }
 
 // --- Actions ---

@@ -17,6 +17,53 @@
 
 namespace zorvik {
 
+// What the buy dialog shows.
+struct BuyDialogInfo {
+    Q_GADGET
+    QML_VALUE_TYPE(buyDialogInfo)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString daysLeft MEMBER daysLeft)
+public:
+    QString text;
+    QString daysLeft = QStringLiteral("۰"); // in Persian digits
+};
+
+// One device holding a place of the subscription.
+struct DeviceEntry {
+    Q_GADGET
+    QML_VALUE_TYPE(deviceEntry)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(bool windows MEMBER windows)
+    Q_PROPERTY(QString since MEMBER since)
+public:
+    QString name;   // "" when the backend gave none
+    bool windows = false;
+    QString since;  // "" when unknown
+};
+
+// What the device-limit dialog shows.
+struct DeviceLimitInfo {
+    Q_GADGET
+    QML_VALUE_TYPE(deviceLimitInfo)
+    Q_PROPERTY(qint64 n MEMBER n)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QVariantList devices READ deviceList)
+    Q_PROPERTY(bool multiUserLink MEMBER multiUserLink)
+public:
+    qint64 n = 1;
+    QString text;
+    QList<DeviceEntry> devices;
+    bool multiUserLink = false;
+    // For the views: each a deviceEntry.
+    QVariantList deviceList() const
+    {
+        QVariantList out;
+        for (const DeviceEntry &d : devices)
+            out.append(QVariant::fromValue(d));
+        return out;
+    }
+};
+
 class AppState;
 class VpnController;
 
@@ -138,8 +185,8 @@ public:
     bool pullRefreshing() const { return refreshing_ && pulled_; }
 
     // Dialog contents, taken when a dialog opens.
-    Q_INVOKABLE QVariantMap buyDialog() const;
-    Q_INVOKABLE QVariantMap deviceLimitDialog(qint64 now = 0) const;
+    Q_INVOKABLE zorvik::BuyDialogInfo buyDialog() const;
+    Q_INVOKABLE zorvik::DeviceLimitInfo deviceLimitDialog(qint64 now = 0) const;
 
     // The power button's rule, also the tray's: nothing while a connection
     // is going down, the buy dialog for a user without an active

@@ -15,7 +15,7 @@ Item {
     DialogFrame {
         id: buy
         objectName: "buyDialog"
-        property var info: ({})
+        property buyDialogInfo info
         function show() { info = dialogs.model.buyDialog(); open() }
         gap: 0
         Image {
@@ -35,13 +35,13 @@ Item {
             wrapMode: Text.WordWrap
             lineHeightFactor: 1.7
             color: Theme.mutedText
-            text: buy.info.text || ""
+            text: buy.info.text
         }
         Item { width: 1; height: 18 }
         Row {
             width: parent.width
             spacing: 10
-            StatBox { width: (parent.width - 10) / 2; value: buy.info.daysLeft || "۰"; label: "روز باقی‌مانده" }
+            StatBox { width: (parent.width - 10) / 2; value: buy.info.daysLeft; label: "روز باقی‌مانده" }
             StatBox { width: (parent.width - 10) / 2; value: "نامحدود"; label: "حجم" }
         }
         Item { width: 1; height: 18 }
@@ -93,7 +93,7 @@ Item {
     DialogFrame {
         id: deviceLimit
         objectName: "deviceLimitDialog"
-        property var info: ({ devices: [] })
+        property deviceLimitInfo info
         function show() { info = dialogs.model.deviceLimitDialog(0); open() }
         gap: 0
         Rectangle {
@@ -119,7 +119,7 @@ Item {
             wrapMode: Text.WordWrap
             lineHeightFactor: 1.7
             color: Theme.mutedText
-            text: deviceLimit.info.text || ""
+            text: deviceLimit.info.text
         }
         Item { width: 1; height: 14; visible: deviceLimit.info.devices.length > 0 }
         Repeater {
@@ -169,10 +169,10 @@ Item {
         }
         Item { width: 1; height: 10 }
         GhostButton { objectName: "deviceLimitCancel"; width: parent.width; label: "انصراف"; tapAction: function() { deviceLimit.close() } }
-        Item { width: 1; height: 6; visible: !!deviceLimit.info.multiUserLink }
+        Item { width: 1; height: 6; visible: deviceLimit.info.multiUserLink }
         TextLink {
             objectName: "multiUserLink"
-            visible: !!deviceLimit.info.multiUserLink
+            visible: deviceLimit.info.multiUserLink
             anchors.horizontalCenter: parent.horizontalCenter
             label: "اشتراک چندکاربره برای اتصال هم‌زمان"
             run: function() { deviceLimit.close(); dialogs.model.openBuy() }
