@@ -6,6 +6,7 @@
 #include "tray_icon.h"
 #include "tray_model.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -249,6 +250,28 @@ private:
                 sinceFrame_.invalidate();
             }
             return answer;
+        }
+        if (cmd == u"unnamedControls") {
+            // The controls Tab can reach on screen that a screen reader
+            // would announce without a name.
+            QAccessible::setActive(true);
+            QList<QQuickItem *> items;
+            collect(window_->contentItem(), items);
+            QJsonArray unnamed;
+            for (QQuickItem *item : items) {
+                if (!item->activeFocusOnTab() || !item->isVisible() || !item->isEnabled() || item->opacity() <= 0)
+                    continue;
+                // Password edits are left out: Qt 6.4 reports no name for
+                // them here whatever the item declares (seen on the login
+                // screen's password field, whose name is its hint).
+                if (item->property("echoMode").isValid() && item->property("echoMode").toInt() != 0)
+                    continue;
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+                if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                    unnamed.append(item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                                : item->objectName());
+            }
+            return {{"ok", true}, {"unnamed", unnamed}};
         }
         if (cmd == u"keys") {
             QQuickItem *target = nullptr;

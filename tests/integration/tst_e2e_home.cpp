@@ -123,6 +123,36 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // Every control the keyboard reaches has a name a screen reader can
+    // say: the home screen, the servers sheet, the menu.
+    void everyControlHasAName()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        auto unnamed = [&] {
+            QStringList out;
+            for (const QJsonValue v : client.call(QStringLiteral("unnamedControls")).value(u"unnamed").toArray())
+                out << v.toString();
+            return out.join(u',');
+        };
+        QTRY_VERIFY(client.shown(QStringLiteral("promoChip")));
+        QCOMPARE(unnamed(), QString());
+        QVERIFY(client.click(QStringLiteral("serverCard")));
+        QVERIFY(client.waitFor(QStringLiteral("multiTab")));
+        QVERIFY(client.click(QStringLiteral("multiTab")));
+        QVERIFY(client.waitFor(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.click(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.waitFor(QStringLiteral("server_nl-1")));
+        QCOMPARE(unnamed(), QString());
+        QVERIFY(client.keys({QStringLiteral("Escape")}));
+        QTRY_VERIFY(!client.shown(QStringLiteral("multiTab")));
+        QVERIFY(client.click(QStringLiteral("menuButton")));
+        QVERIFY(client.waitFor(QStringLiteral("menuFooter")));
+        QCOMPARE(unnamed(), QString());
+        QCOMPARE(client.stop(), 0);
+    }
+
     // The whole path by keyboard: Tab reaches each control in turn, the
     // focus stays where it was when the sheet's list changes, and comes
     // back to the server card when the sheet closes.

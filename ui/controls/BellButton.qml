@@ -4,6 +4,7 @@ import Zorvik.Kit
 // The news button: a ringing cyan bell while anything is unread.
 BadgeButton {
     objectName: "bellButton"
+    text: "اعلان‌ها"
     count: KitBridge.unreadAnnouncements
     idleIcon: "notifications_none"
     activeIcon: "notifications_active"

@@ -9,6 +9,10 @@ import Zorvik.Kit
 T.AbstractButton {
     id: control
     property string label
+    // Said by a screen reader (never drawn: the label is).
+    text: label
+    Accessible.role: Accessible.Button
+    Accessible.name: label
     property string iconName: ""
     property bool loading: false
     property var tapAction: null

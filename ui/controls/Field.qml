@@ -35,6 +35,10 @@ Column {
         id: input
         // "<field>Input", for the tests: the part that takes the focus.
         objectName: field.objectName !== "" ? field.objectName + "Input" : ""
+        // Its hint is its name for a screen reader.
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.hint
+        Accessible.passwordEdit: field.secret && !field.revealed
         width: field.width
         LayoutMirroring.enabled: !field.leftToRight && field.LayoutMirroring.enabled
         LayoutMirroring.childrenInherit: true
@@ -104,6 +108,7 @@ Column {
 
         Pressable {
             objectName: "eyeButton"
+            text: field.revealed ? "پنهان کردن رمز" : "نمایش رمز"
             visible: field.showEye
             anchors.verticalCenter: parent.verticalCenter
             // A physical place: an explicit x is never mirrored.

@@ -7,6 +7,10 @@ import Zorvik.Kit
 T.AbstractButton {
     id: control
     property string label
+    // Said by a screen reader (never drawn: the label is).
+    text: label
+    Accessible.role: Accessible.Button
+    Accessible.name: label
     property string iconName: ""
     property var tapAction: null
     property color tint: Theme.mainText

@@ -19,6 +19,9 @@ T.AbstractButton {
     readonly property bool focusShown: activeFocus && KeyFocus.mode
 
     readonly property bool tappable: tapAction !== null
+    // What a screen reader says for a tappable card: `text` (never drawn).
+    Accessible.role: tappable ? Accessible.Button : Accessible.Pane
+    Accessible.name: text
     focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
     hoverEnabled: tappable
     padding: inset

@@ -13,6 +13,8 @@ Item {
     // 0 disconnected, 1 connecting, 2 connected, 3 disconnecting
     property int vpnState: 0
     property var tapAction: null
+    // What a screen reader says for the button (the status it shows).
+    property string label: "اتصال"
     readonly property bool connected: vpnState === Vpn.Connected
     readonly property bool busy: vpnState === Vpn.Connecting || vpnState === Vpn.Disconnecting
     readonly property bool windowShown: Window.window !== null && Window.window.visible
@@ -81,6 +83,7 @@ Item {
     Pressable {
         id: press
         objectName: "powerButton"
+        text: button.label
         anchors.centerIn: parent
         width: 150
         height: 150

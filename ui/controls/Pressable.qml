@@ -12,6 +12,10 @@ T.AbstractButton {
     property bool circle: false
     default property alias content: holder.data
 
+    // What a screen reader says: `text` (never drawn here; the content
+    // is the picture).
+    Accessible.role: Accessible.Button
+    Accessible.name: text
     enabled: tapAction !== null
     focusPolicy: tapAction !== null ? Qt.StrongFocus : Qt.NoFocus
     hoverEnabled: enabled

@@ -19,6 +19,7 @@ Pressable {
     readonly property real shimmer: Math.min(t / 0.45, 1)
 
     objectName: "promoChip"
+    text: badge !== "" ? label + "، " + badge : label
     tapAction: open
     ringRadius: 14
     implicitWidth: pill.width + 6

@@ -14,6 +14,7 @@ Item {
     Pressable {
         id: backButton
         objectName: "sheetBack"
+        text: "بازگشت"
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter

@@ -4,6 +4,7 @@ import Zorvik.Kit
 // The support button: an unread-chat bubble while a reply waits.
 BadgeButton {
     objectName: "supportButton"
+    text: "پشتیبانی"
     side: 48
     count: KitBridge.supportUnread
     idleIcon: "support_agent"

@@ -5,6 +5,7 @@ import Zorvik.Kit
 Pressable {
     id: link
     property string label
+    text: label
     property string iconName: ""
     property color tint: Theme.brandCyan
     property bool busy: false

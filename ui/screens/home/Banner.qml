@@ -21,6 +21,7 @@ Panel {
     topPadding: 12
     bottomPadding: 12
     borderColor: Theme.withAlpha(tone, branded ? 0.45 : 0.55)
+    text: title
 
     Item {
         width: parent.width
@@ -67,6 +68,7 @@ Panel {
             anchors.verticalCenter: parent.verticalCenter
             ringRadius: 12
             tapAction: visible ? function() { banner.act() } : null
+            text: banner.actionLabel
             implicitWidth: actionText.implicitWidth + 28
             implicitHeight: actionText.implicitHeight + 16
             Rectangle {
@@ -85,6 +87,7 @@ Panel {
             width: 36; height: 36
             circle: true
             tapAction: function() { banner.closed() }
+            text: "بستن"
             ToolTip.visible: hovered
             ToolTip.text: "بستن"
             Icon { width: 36; height: 36; name: "close"; size: 20; color: Theme.mutedText }

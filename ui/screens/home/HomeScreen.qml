@@ -177,6 +177,7 @@ Backdrop {
                 SupportButton { side: 48 }
                 Pressable {
                     objectName: "menuButton"
+                    text: "منو"
                     width: 48; height: 48
                     ringRadius: 16
                     tapAction: function() { menuSheet.open() }
@@ -337,6 +338,7 @@ Backdrop {
                 leftPadding: 16; rightPadding: 16; topPadding: 14; bottomPadding: 14
                 borderColor: home.serverFanous ? Theme.withAlpha(Theme.fanousAmber, 0.45) : Theme.outline
                 tapAction: function() { home.chooseServer() }
+                text: "سرور: " + home.serverTitle
                 // The keyboard comes back where it left for the sheet.
                 Connections {
                     target: serversSheet
@@ -429,6 +431,7 @@ Backdrop {
         id: power
         PowerButton {
             vpnState: home.vpnState
+            label: home.statusTitle
             tapAction: home.vpnState === Vpn.Disconnecting ? null : function() { home.power() }
         }
     }

@@ -90,6 +90,7 @@ Backdrop {
                         Pressable {
                             required property var modelData
                             objectName: modelData.name
+                            text: modelData.label
                             width: (parent.width) / 2
                             height: 44
                             ringRadius: 14

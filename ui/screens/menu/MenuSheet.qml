@@ -93,6 +93,7 @@ BottomSheet {
                                                       : item.model.tone === "danger" ? Theme.danger : Theme.mainText
                         readonly property bool isSwitch: item.model.key === "bypass"
                         objectName: "menu_" + item.model.key
+                        text: item.model.title
                         width: parent.width
                         inset: 14
                         tapAction: function() { menu.activate(item.model.key) }

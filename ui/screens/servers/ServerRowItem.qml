@@ -77,6 +77,7 @@ Item {
         height: 72
         sourceComponent: Pressable {
             objectName: "groupHead_" + row.model.country
+            text: row.model.countryName + "، " + row.model.subtitle
             width: row.width
             height: 72
             ringRadius: 22
@@ -140,6 +141,7 @@ Item {
             Pressable {
                 id: serverButton
                 objectName: "server_" + row.model.serverId
+                text: row.model.name + (row.model.locked ? "، غیرفعال" : "") + (row.model.pingText !== "" ? "، " + row.model.pingText : "")
                 y: 1
                 width: parent.width
                 height: 60
@@ -203,6 +205,7 @@ Item {
                             id: heart
                             visible: !row.model.locked
                             objectName: "heart_" + row.model.serverId
+                            text: row.model.favorite ? "حذف از علاقه‌مندی‌ها" : "افزودن به علاقه‌مندی‌ها"
                             width: 40; height: 40
                             circle: true
                             tapAction: row.model.locked ? null : function() { row.favourite(row.model.serverId) }

@@ -73,6 +73,7 @@ BottomSheet {
                         Pressable {
                             required property var modelData
                             objectName: modelData.name
+                            text: modelData.label
                             width: parent.width / 2
                             height: 44
                             ringRadius: 14
@@ -156,6 +157,7 @@ BottomSheet {
                 T.TextField {
                     id: search
                     objectName: "searchField"
+                    Accessible.name: "جستجو با نام کشور یا سرور"
                     anchors.left: parent.left
                     anchors.right: pingButton.left
                     anchors.rightMargin: 8
@@ -197,6 +199,7 @@ BottomSheet {
                 Pressable {
                     id: pingButton
                     objectName: "pingButton"
+                    text: "تست پینگ سرورها"
                     anchors.right: favButton.left
                     anchors.rightMargin: 8
                     width: 52; height: 52
@@ -214,6 +217,7 @@ BottomSheet {
                 Pressable {
                     id: favButton
                     objectName: "favouritesButton"
+                    text: servers.favouritesOnly ? "نمایش همه‌ی سرورها" : "فقط علاقه‌مندی‌ها"
                     anchors.right: parent.right
                     width: 52; height: 52
                     ringRadius: 16
@@ -260,6 +264,7 @@ BottomSheet {
 
                 Panel {
                     objectName: "smartTile"
+                    text: servers.fanousTab ? "فانوس هوشمند" : "هوشمند"
                     visible: servers.showSmart
                     width: parent.width
                     borderColor: servers.smartSelected ? sheet.accent : Theme.outline
