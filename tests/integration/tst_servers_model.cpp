@@ -14,9 +14,12 @@ using namespace std::chrono_literals;
 using State = VpnController::VpnState;
 
 namespace {
-// Latency-test cores now running (their configuration files are named so).
+// Latency-test cores of this run now running (their configuration files
+// are named so, in this run's temporary folder; cores another run left
+// behind are not this test's business).
 QList<qint64> pingCores()
 {
+    const QByteArray mine = QDir(QDir::tempPath()).filePath(QStringLiteral("zv-ping-")).toUtf8();
     QList<qint64> out;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
@@ -24,7 +27,7 @@ QList<qint64> pingCores()
         if (!number)
             continue;
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("zv-ping-"))
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(mine))
             out << pid;
     }
     return out;
