@@ -130,26 +130,16 @@ private Q_SLOTS:
         ClientFixture client;
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
-        auto unnamed = [&] {
-            QStringList out;
-            for (const QJsonValue v : client.call(QStringLiteral("unnamedControls")).value(u"unnamed").toArray())
-                out << v.toString();
-            return out.join(u',');
-        };
         QTRY_VERIFY(client.shown(QStringLiteral("promoChip")));
-        QCOMPARE(unnamed(), QString());
-        QVERIFY(client.click(QStringLiteral("serverCard")));
-        QVERIFY(client.waitFor(QStringLiteral("multiTab")));
-        QVERIFY(client.click(QStringLiteral("multiTab")));
-        QVERIFY(client.waitFor(QStringLiteral("groupHead_nl")));
-        QVERIFY(client.click(QStringLiteral("groupHead_nl")));
+        QCOMPARE(client.unnamedControls(), QString());
+        QVERIFY(client.openCountry(QStringLiteral("nl")));
         QVERIFY(client.waitFor(QStringLiteral("server_nl-1")));
-        QCOMPARE(unnamed(), QString());
+        QCOMPARE(client.unnamedControls(), QString());
         QVERIFY(client.keys({QStringLiteral("Escape")}));
         QTRY_VERIFY(!client.shown(QStringLiteral("multiTab")));
         QVERIFY(client.click(QStringLiteral("menuButton")));
         QVERIFY(client.waitFor(QStringLiteral("menuFooter")));
-        QCOMPARE(unnamed(), QString());
+        QCOMPARE(client.unnamedControls(), QString());
         QCOMPARE(client.stop(), 0);
     }
 
@@ -258,11 +248,7 @@ private Q_SLOTS:
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.connectTunnel());
         server_.clearLog();
-        QVERIFY(client.click(QStringLiteral("serverCard")));
-        QVERIFY(client.waitFor(QStringLiteral("multiTab")));
-        QVERIFY(client.click(QStringLiteral("multiTab")));
-        QVERIFY(client.waitFor(QStringLiteral("groupHead_nl")));
-        QVERIFY(client.click(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.openCountry(QStringLiteral("nl")));
         QVERIFY(client.waitFor(QStringLiteral("server_nl-1")));
         QVERIFY(client.click(QStringLiteral("server_nl-1")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("serverTitle")), QStringLiteral("آمستردام"), 30000);
@@ -303,11 +289,7 @@ private Q_SLOTS:
         ClientFixture client;
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
-        QVERIFY(client.click(QStringLiteral("serverCard")));
-        QVERIFY(client.waitFor(QStringLiteral("multiTab")));
-        QVERIFY(client.click(QStringLiteral("multiTab")));
-        QVERIFY(client.waitFor(QStringLiteral("groupHead_nl")));
-        QVERIFY(client.click(QStringLiteral("groupHead_nl")));
+        QVERIFY(client.openCountry(QStringLiteral("nl")));
         QVERIFY(client.waitFor(QStringLiteral("ping_nl-1")));
         auto info = [&](const char *name) {
             return client.prop(QString::fromLatin1(name), QStringLiteral("info")).toObject();

@@ -138,14 +138,8 @@ private Q_SLOTS:
         QVERIFY(client.start(server_));
         // Every control the keyboard reaches has a name for a screen reader:
         // the login screen, the password dialog.
-        auto unnamed = [&] {
-            QStringList out;
-            for (const QJsonValue v : client.call(QStringLiteral("unnamedControls")).value(u"unnamed").toArray())
-                out << v.toString();
-            return out.join(u',');
-        };
         QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
-        QCOMPARE(unnamed(), QString());
+        QCOMPARE(client.unnamedControls(), QString());
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.click(QStringLiteral("menuButton")));
         QVERIFY(client.waitFor(QStringLiteral("menu_password")));
@@ -158,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(client.click(QStringLiteral("menu_password")));
         QVERIFY(client.waitFor(QStringLiteral("currentPasswordField")));
         QTRY_VERIFY(client.prop(QStringLiteral("currentPasswordFieldInput"), QStringLiteral("activeFocus")).toBool());
-        QCOMPARE(unnamed(), QString());
+        QCOMPARE(client.unnamedControls(), QString());
         QVERIFY(client.keys({QStringLiteral("Escape")}));
         QTRY_VERIFY(!client.shown(QStringLiteral("currentPasswordField")));
         // The bypass row is one Tab stop: the switch on it takes none.

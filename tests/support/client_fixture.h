@@ -200,6 +200,25 @@ public:
         return false;
     }
 
+    // The controls on screen that Tab reaches and a screen reader would
+    // announce without a name, joined by commas ("" when none).
+    QString unnamedControls()
+    {
+        QStringList out;
+        for (const QJsonValue v : call(QStringLiteral("unnamedControls")).value(u"unnamed").toArray())
+            out << v.toString();
+        return out.join(u',');
+    }
+
+    // Opens the servers sheet on its multi-location tab and the country's
+    // group in it.
+    bool openCountry(const QString &country)
+    {
+        return click(QStringLiteral("serverCard")) && waitFor(QStringLiteral("multiTab"))
+            && click(QStringLiteral("multiTab")) && waitFor(QStringLiteral("groupHead_") + country)
+            && click(QStringLiteral("groupHead_") + country);
+    }
+
     bool click(const QString &name)
     {
         const QJsonObject answer = call(QStringLiteral("click"), {{"name", name}});
