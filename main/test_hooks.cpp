@@ -238,12 +238,18 @@ private:
             return {{"ok", true}};
         }
         if (cmd == u"stats") {
-            // Items alive under the window (screens, sheets, rows) and the
-            // frame figures; "reset" starts the frame figures again.
+            // Items alive under the window (screens, sheets, rows), the
+            // popups and the frame figures; "reset" starts the frame figures again.
             QList<QQuickItem *> items;
             collect(window_->contentItem(), items);
+            // Popups alive (dialogs, sheets), shown or not, by name.
+            QJsonArray popups;
+            for (QObject *object : window_->contentItem()->findChildren<QObject *>()) {
+                if (object->inherits("QQuickPopup"))
+                    popups.append(object->objectName());
+            }
             const QJsonObject answer{{"ok", true}, {"items", int(items.size())}, {"frames", frames_},
-                                     {"longestFrameGapMs", double(longestFrameGap_)}};
+                                     {"longestFrameGapMs", double(longestFrameGap_)}, {"popups", popups}};
             if (command.value(u"reset").toBool()) {
                 frames_ = 0;
                 longestFrameGap_ = 0;

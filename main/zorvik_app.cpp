@@ -3,6 +3,7 @@
 #include "app_state/app_state.h"
 #include "common/fa.h"
 #include "model_context.h"
+#include "navigator.h"
 #include "tray_model.h"
 #include "vpn/vpn_controller.h"
 #include "win_proxy/win_proxy.h"
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QMetaMethod>
 #include <QTimer>
 #include <QWindow>
 
@@ -37,7 +37,7 @@ ZorvikApp::ZorvikApp(std::unique_ptr<AppState> state, std::unique_ptr<VpnControl
     connect(state_.get(), &AppState::changed, this, &ZorvikApp::routeChanged);
     ModelContext::set(state_.get(), vpn_.get());
     state_->setNavigator([this](AppState::Screen screen) -> QCoro::Task<bool> {
-        return navigate(screen == AppState::Screen::Buy ? QStringLiteral("buy") : QStringLiteral("support"));
+        return Navigator::instance()->show(screen == AppState::Screen::Buy ? QStringLiteral("buy") : QStringLiteral("support"));
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ZorvikApp::applicationStateChanged);
 }
@@ -104,36 +104,9 @@ void ZorvikApp::openDownload()
     }
 }
 
-QCoro::Task<bool> ZorvikApp::navigate(QString screen)
-{
-    // Nothing on the QML side to show it: not available.
-    if (!isSignalConnected(QMetaMethod::fromSignal(&ZorvikApp::pushRequested)))
-        co_return false;
-    const int token = ++nextToken_;
-    QPointer<ZorvikApp> self(this);
-    Q_EMIT pushRequested(screen, token);
-    while (self && !ended_.contains(token))
-        co_await qCoro(this, &ZorvikApp::pushEnded);
-    if (!self)
-        co_return false;
-    co_return ended_.take(token);
-}
-
 void ZorvikApp::openAnnouncements()
 {
-    navigate(QStringLiteral("announcements"));
-}
-
-void ZorvikApp::pushFailed(int token)
-{
-    ended_.insert(token, false);
-    Q_EMIT pushEnded(token, false);
-}
-
-void ZorvikApp::screenClosed(int token)
-{
-    ended_.insert(token, true);
-    Q_EMIT pushEnded(token, true);
+    Navigator::instance()->open(QStringLiteral("announcements"));
 }
 
 void ZorvikApp::applicationStateChanged(Qt::ApplicationState state)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QHash>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
@@ -47,14 +46,8 @@ public:
     Q_INVOKABLE QString fa(const QString &text) const;
     // The update page's button: the installer when there is one, else support.
     Q_INVOKABLE void openDownload();
-    // The navigator the account actions push their screens with: asks the
-    // QML side by name and completes when that screen is closed; false at
-    // once when no screen of that name is available.
-    QCoro::Task<bool> navigate(QString screen);
     // The news screen, from the bell, the news banner and the menu.
     Q_INVOKABLE void openAnnouncements();
-    Q_INVOKABLE void pushFailed(int token);
-    Q_INVOKABLE void screenClosed(int token);
 
     // The application came back to the foreground; observed here once and
     // handed to the screens that reload on it.
@@ -85,8 +78,6 @@ public:
 Q_SIGNALS:
     void bootedChanged();
     void routeChanged();
-    void pushRequested(const QString &screen, int token);
-    void pushEnded(int token, bool shown);
     void foreground();
     // The exit's clean-up is done; the window may close.
     void exitReady();
@@ -103,8 +94,6 @@ private:
     bool closeWhenReady_ = false;
     std::unique_ptr<TrayModel> tray_;
     bool wasActive_ = true;
-    int nextToken_ = 0;
-    QHash<int, bool> ended_;
     QPointer<QWindow> window_;
 };
 

@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvik.Kit
+import Zorvik.Models
 import Zorvik.Screens
 
-// Root of the client's window. The navigator's first page follows the root
-// object's route (update page, login, home); other screens are pushed above
-// it. Everything below is laid out right to left.
+// Root of the client's window. The stack's first page follows the root
+// object's route (update page, login, home); the navigator opens the other
+// screens above it and the bottom sheets over them. Everything below is laid
+// out right to left.
 Item {
     id: root
     LayoutMirroring.enabled: true
@@ -21,10 +23,6 @@ Item {
         function onRouteChanged() { Qt.callLater(root.takeRoute) }
     }
     function takeRoute() { shownRoute = App.route }
-
-    function pushScreen(component, properties) {
-        return nav.push(component, properties || {})
-    }
 
     StackView {
         id: nav
@@ -43,40 +41,78 @@ Item {
         }
     }
 
-    // A new top-level screen closes whatever was pushed over the old one.
-    onShownRouteChanged: nav.pop(null)
+    // A new top-level screen closes whatever was opened over the old one.
+    onShownRouteChanged: {
+        Navigator.home()
+        nav.pop(null)
+    }
 
+    // Every screen pushed over the top-level one and every bottom sheet, by
+    // the name the navigator is asked for.
+    readonly property var destinations: ({
+        "announcements": { component: announcementsScreen },
+        "forgotPassword": { component: forgotScreen },
+        "servers": { component: serversSheet, sheet: true },
+        "menu": { component: menuSheet, sheet: true }
+    })
+
+    // The navigator's host: what is shown under each token.
+    property var shown: ({})
     Connections {
-        target: App
-        function onPushRequested(name, token) {
-            const component = pushable[name]
-            if (!component) {
-                App.pushFailed(token)
+        target: Navigator
+        function onOpenRequested(name, properties, token) {
+            const destination = root.destinations[name]
+            // Kept here: the window's teardown may close a sheet after the
+            // root's own names are gone.
+            const table = root.shown
+            if (!destination) {
+                Navigator.failed(token)
                 return
             }
-            const page = nav.push(component)
-            page.StackView.removed.connect(function() { App.screenClosed(token) })
+            if (destination.sheet) {
+                // A sheet is made for each opening and goes when it closes.
+                const sheet = destination.component.createObject(root, properties)
+                table[token] = { item: sheet, sheet: true }
+                sheet.closed.connect(function() {
+                    delete table[token]
+                    Navigator.closed(token)
+                    // (At the window's teardown the sheet is already going.)
+                    if (typeof sheet.destroy === "function")
+                        sheet.destroy()
+                })
+                sheet.open()
+                return
+            }
+            const page = nav.push(destination.component, properties)
+            table[token] = { item: page, sheet: false }
+            page.StackView.removed.connect(function() {
+                delete table[token]
+                Navigator.closed(token)
+            })
+        }
+        function onCloseRequested(token) {
+            const entry = root.shown[token]
+            if (!entry)
+                return
+            if (entry.sheet) {
+                entry.item.close()
+                return
+            }
+            // The screen goes, with whatever was pushed above it.
+            const index = entry.item.StackView.index
+            if (index > 0)
+                nav.pop(nav.get(index - 1))
         }
     }
-    // The screens the C++ side may ask for by name; those of later work join
-    // this table as they are built.
-    readonly property var pushable: ({ "announcements": announcementsScreen })
 
     ToastHost { objectName: "toastHost" }
 
     Component { id: splash; Splash { version: App.version } }
     Component { id: downloadPage; DownloadPage {} }
-    Component {
-        id: loginScreen
-        LoginScreen { onForgotPassword: username => nav.push(forgotScreen, { initialUsername: username }) }
-    }
-    Component {
-        id: forgotScreen
-        ForgotPasswordScreen {
-            onCloseRequested: nav.pop()
-            onRootRequested: nav.pop(null)
-        }
-    }
+    Component { id: loginScreen; LoginScreen {} }
+    Component { id: forgotScreen; ForgotPasswordScreen {} }
     Component { id: homeScreen; HomeScreen {} }
-    Component { id: announcementsScreen; AnnouncementsScreen { onCloseRequested: nav.pop() } }
+    Component { id: announcementsScreen; AnnouncementsScreen {} }
+    Component { id: serversSheet; ServersSheet {} }
+    Component { id: menuSheet; MenuSheet {} }
 }

@@ -143,6 +143,46 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // A sheet is made for each opening and is gone once closed (a closed
+    // sheet kept would leave its items under the window): opening and
+    // closing again leaves as many items as before.
+    void sheetsComeAndGoThroughTheNavigator()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.waitFor(QStringLiteral("serverCard")));
+        auto items = [&] { return client.call(QStringLiteral("stats")).value(u"items").toInt(); };
+        auto found = [&](const QString &name) {
+            return client.call(QStringLiteral("find"), {{"name", name}}).value(u"found").toBool();
+        };
+        auto popups = [&] {
+            QStringList names;
+            for (const QJsonValue v : client.call(QStringLiteral("stats")).value(u"popups").toArray())
+                names << v.toString();
+            return names;
+        };
+        QList<int> after;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(client.click(QStringLiteral("serverCard")));
+            QVERIFY(client.waitFor(QStringLiteral("multiTab")));
+            QVERIFY(client.keys({QStringLiteral("Escape")}));
+            QTRY_VERIFY(!found(QStringLiteral("multiTab")));
+            QTRY_VERIFY(!popups().contains(QStringLiteral("serversSheet")));
+            QTRY_VERIFY(client.prop(QStringLiteral("serverCard"), QStringLiteral("activeFocus")).toBool());
+
+            QVERIFY(client.click(QStringLiteral("menuButton")));
+            QVERIFY(client.waitFor(QStringLiteral("menuFooter")));
+            QVERIFY(client.click(QStringLiteral("sheetBack")));
+            QTRY_VERIFY(!found(QStringLiteral("menuFooter")));
+            QTRY_VERIFY(!popups().contains(QStringLiteral("menuSheet")));
+            after << items();
+        }
+        QCOMPARE(after.at(1), after.at(0));
+        QVERIFY(popups().contains(QStringLiteral("buyDialog"))); // the count sees popups
+        QCOMPARE(client.stop(), 0);
+    }
+
     // The whole path by keyboard: Tab reaches each control in turn, the
     // focus stays where it was when the sheet's list changes, and comes
     // back to the server card when the sheet closes.

@@ -4,6 +4,7 @@
 #include "support/devserver_fixture.h"
 #include "support/state_fixture.h"
 #include "home_model.h"
+#include "navigator.h"
 #include "vpn/vpn_controller.h"
 
 #include <QDateTime>
@@ -307,11 +308,13 @@ private Q_SLOTS:
         QString next;
         int opened = 0;
         // Stands in for the servers sheet: picks `next`, then closes.
-        connect(h->model.get(), &HomeModel::serversSheetRequested, h->model.get(), [&] {
+        Navigator *nav = Navigator::instance();
+        connect(nav, &Navigator::openRequested, h->model.get(), [&, nav](const QString &name, const QVariantMap &, int token) {
+            QCOMPARE(name, QStringLiteral("servers"));
             ++opened;
             if (!next.isEmpty())
                 h->state.state->selectServer(next);
-            h->model->serversSheetClosed();
+            nav->closed(token);
         });
 
         // Disconnected: a new choice connects nothing.

@@ -3,6 +3,7 @@
 #include "support/state_fixture.h"
 #include "app_state/url_opener.h"
 #include "vpn/vpn_controller.h"
+#include "navigator.h"
 #include "zorvik_app.h"
 
 #include <QElapsedTimer>
@@ -129,37 +130,36 @@ private Q_SLOTS:
         QVERIFY(!idle.isVisible());
     }
 
-    void navigatorAsksTheQmlSideByName()
+    void accountActionsPushTheirScreensThroughTheNavigator()
     {
         StateFixture f;
         auto root = app(f, true);
-        // Nothing to show it: not available, at once.
-        auto none = runTask(root->navigate(QStringLiteral("buy")));
-        QCOMPARE(none.value, std::optional<bool>(false));
-
-        // A side that shows "support" and refuses the rest; the push ends
-        // when the screen is closed.
+        Navigator *nav = Navigator::instance();
+        // A host that shows "support" and knows nothing else; the support
+        // screen is closed a moment later.
         QStringList asked;
-        QObject side;
-        connect(root.get(), &ZorvikApp::pushRequested, &side, [&](const QString &name, int token) {
+        QObject host;
+        connect(nav, &Navigator::openRequested, &host, [&](const QString &name, const QVariantMap &, int token) {
             asked << name;
             if (name != u"support")
-                root->pushFailed(token); // answered inside the request
+                nav->failed(token);
             else
-                QTimer::singleShot(200, &side, [&, token] { root->screenClosed(token); });
+                QTimer::singleShot(200, &host, [nav, token] { nav->closed(token); });
         });
-        QCOMPARE(runTask(root->navigate(QStringLiteral("buy"))).value, std::optional<bool>(false));
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(runTask(root->navigate(QStringLiteral("support"))).value, std::optional<bool>(true));
-        QVERIFY(clock.elapsed() >= 190);
-        // The account actions go through it.
         QStringList opened;
         UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(runVoid(root->state().openSupport()).value);
-        UrlOpener::resetLauncher();
-        QCOMPARE(asked, (QStringList{"buy", "support", "support"}));
+        QVERIFY(clock.elapsed() >= 190); // waited for the screen to close
+        QCOMPARE(asked, QStringList{"support"});
         QVERIFY(opened.isEmpty()); // shown in the app, not in the browser
+        // No buy screen yet: the purchase bot opens instead.
+        QVERIFY(runVoid(root->state().openBuy()).value);
+        UrlOpener::resetLauncher();
+        QCOMPARE(asked, (QStringList{"support", "buy"}));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(nav->depth(), 0);
     }
 
     void foregroundIsReportedOncePerReturn()

@@ -5,12 +5,11 @@
 #include "common/fa.h"
 #include "common/latency.h"
 #include "model_context.h"
+#include "navigator.h"
 #include "vpn/vpn_controller.h"
 
 #include <QDateTime>
-#include <QMetaMethod>
 
-#include <qcoro/qcorosignal.h>
 
 namespace zorvik {
 
@@ -479,16 +478,13 @@ void HomeModel::chooseServer()
 
 QCoro::Task<void> HomeModel::pickServer()
 {
-    // Nobody to show a sheet: the card opens nothing.
-    if (!state_ || !isSignalConnected(QMetaMethod::fromSignal(&HomeModel::serversSheetRequested)))
+    if (!state_)
         co_return;
     QPointer<HomeModel> self(this);
     const QString remembered = state_->serverId();
-    auto closed = qCoro(this, &HomeModel::sheetClosed);
-    // Asked once the wait is in place, so an answer given at once is not lost.
-    QTimer::singleShot(0, this, &HomeModel::serversSheetRequested);
-    co_await closed;
-    if (!self || !state_ || !vpn_)
+    // Nobody to show the sheet: the card opens nothing.
+    const bool shown = co_await Navigator::instance()->show(QStringLiteral("servers"));
+    if (!shown || !self || !state_ || !vpn_)
         co_return;
     if (state_->serverId() != remembered && vpn_->state() == VpnState::Connected) {
         co_await vpn_->disconnect();

@@ -198,7 +198,8 @@ public:
     Q_INVOKABLE void power();
     QCoro::Task<void> onPower();
     Q_INVOKABLE void chooseServer();
-    Q_INVOKABLE void serversSheetClosed() { Q_EMIT sheetClosed(); }
+    // The servers sheet through the navigator; a new choice while connected
+    // reconnects once the sheet has closed.
     QCoro::Task<void> pickServer();
     Q_INVOKABLE void startRefresh();
     // The user pulled the screen down: a refresh with its indicator.
@@ -231,10 +232,6 @@ Q_SIGNALS:
     void buyDialogRequested();
     void fairUseDialogRequested(const QString &message);
     void deviceLimitDialogRequested();
-    // The server card asks the screen for its servers sheet; the screen
-    // answers with serversSheetClosed() once the sheet is gone.
-    void serversSheetRequested();
-    void sheetClosed();
 
 private:
     void attach();

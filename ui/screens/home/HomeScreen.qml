@@ -20,7 +20,6 @@ Backdrop {
         onBuyDialogRequested: dialogs.buyDialog.show()
         onFairUseDialogRequested: message => { dialogs.fairUseDialog.message = message; dialogs.fairUseDialog.open() }
         onDeviceLimitDialogRequested: dialogs.deviceLimitDialog.show()
-        onServersSheetRequested: serversSheet.open()
     }
     Connections {
         target: App
@@ -180,7 +179,7 @@ Backdrop {
                     text: "منو"
                     width: 48; height: 48
                     ringRadius: 16
-                    tapAction: function() { menuSheet.open() }
+                    tapAction: function() { Navigator.open("menu") }
                     Rectangle {
                         width: 48; height: 48; radius: 16
                         color: Theme.surface
@@ -341,8 +340,11 @@ Backdrop {
                 text: "سرور: " + home.serverTitle
                 // The keyboard comes back where it left for the sheet.
                 Connections {
-                    target: serversSheet
-                    function onClosed() { if (serverCard.visible) serverCard.forceActiveFocus(Qt.TabFocusReason) }
+                    target: Navigator
+                    function onDestinationClosed(name) {
+                        if (name === "servers" && serverCard.visible)
+                            serverCard.forceActiveFocus(Qt.TabFocusReason)
+                    }
                 }
                 Item {
                     objectName: "serverCardRow"
@@ -519,13 +521,6 @@ Backdrop {
                 }
             }
         }
-    }
-
-    MenuSheet { id: menuSheet }
-
-    ServersSheet {
-        id: serversSheet
-        onClosed: home.serversSheetClosed()
     }
 
     HomeDialogs {

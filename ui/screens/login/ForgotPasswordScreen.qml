@@ -9,15 +9,13 @@ Backdrop {
     id: screen
     objectName: "forgotPasswordScreen"
     property string initialUsername: ""
-    signal closeRequested()
-    signal rootRequested()
 
     ForgotPasswordModel {
         id: form
         Component.onCompleted: username = screen.initialUsername
         onToast: (text, error) => Toasts.show(text, error)
         onNoTelegram: message => { noTelegramDialog.message = message; noTelegramDialog.open() }
-        onDone: screen.rootRequested()
+        onDone: Navigator.home()
     }
 
     // The transparent top bar with its back arrow.
@@ -33,7 +31,7 @@ Backdrop {
             anchors.verticalCenter: parent.verticalCenter
             width: 44; height: 44
             circle: true
-            tapAction: function() { screen.closeRequested() }
+            tapAction: function() { Navigator.back() }
             Icon { width: 44; height: 44; name: "arrow_forward" }
         }
         AppText {

@@ -8,7 +8,6 @@ import Zorvik.Models
 Backdrop {
     id: screen
     objectName: "loginScreen"
-    signal forgotPassword(string username)
 
     LoginModel {
         id: form
@@ -207,7 +206,7 @@ Backdrop {
                 visible: !form.registering
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: "رمز را فراموش کرده‌ام"
-                run: function() { screen.forgotPassword(form.recoveryUsername()) }
+                run: function() { Navigator.open("forgotPassword", { initialUsername: form.recoveryUsername() }) }
             }
             TextLink {
                 objectName: "supportLink"

@@ -8,10 +8,9 @@ import Zorvik.Models
 Backdrop {
     id: screen
     objectName: "announcementsScreen"
-    signal closeRequested()
     // Escape leaves the screen, as the back button does.
     focus: true
-    Keys.onEscapePressed: screen.closeRequested()
+    Keys.onEscapePressed: Navigator.back()
 
     AnnouncementsModel {
         id: news
@@ -64,7 +63,7 @@ Backdrop {
                     width: 44; height: 44
                     circle: true
                     anchors.verticalCenter: parent.verticalCenter
-                    tapAction: function() { screen.closeRequested() }
+                    tapAction: function() { Navigator.back() }
                     Icon { width: 44; height: 44; name: "arrow_forward" }
                 }
                 AppText { text: "اعلان‌ها"; size: 20; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
