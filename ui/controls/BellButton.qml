@@ -8,5 +8,5 @@ BadgeButton {
     count: KitBridge.unreadAnnouncements
     idleIcon: "notifications_none"
     activeIcon: "notifications_active"
-    tapAction: function() { KitBridge.openAnnouncements() }
+    onClicked: KitBridge.openAnnouncements()
 }

@@ -1,31 +1,21 @@
 import QtQuick
-import QtQuick.Templates as T
 import Qt5Compat.GraphicalEffects
 import Zorvik.Kit
 
 // The primary action button: brand gradient, white label, a spinner while
 // loading (taps ignored, drawn at 60 %), a white border while the keyboard
 // has brought the focus here.
-T.AbstractButton {
+ButtonBase {
     id: control
     property string label
     // Said by a screen reader (never drawn: the label is).
     text: label
-    Accessible.role: Accessible.Button
-    Accessible.name: label
-    property string iconName: ""
-    property bool loading: false
-    property var tapAction: null
+    // Busy, with a spinner instead of the label.
+    property alias loading: control.busy
 
     implicitWidth: Math.max(160, row.implicitWidth + 48)
     implicitHeight: 54
-    focusPolicy: Qt.StrongFocus
     opacity: loading ? 0.6 : 1
-    onClicked: if (!loading && tapAction) tapAction()
-    Keys.onReturnPressed: if (!loading && tapAction) tapAction()
-    Keys.onEnterPressed: if (!loading && tapAction) tapAction()
-
-    readonly property bool focusShown: activeFocus && KeyFocus.mode
 
     background: Item {
         GradientBox {

@@ -115,7 +115,8 @@ Column {
             x: input.eyeOnLeft ? 8 : parent.width - width - 8
             width: 36; height: 36
             circle: true
-            tapAction: field.showEye ? function() { field.eyeToggled() } : null
+            actionable: field.showEye
+            onClicked: field.eyeToggled()
             Icon {
                 width: 36; height: 36
                 name: field.revealed ? "visibility_off" : "visibility"

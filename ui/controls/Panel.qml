@@ -1,37 +1,24 @@
 import QtQuick
-import QtQuick.Templates as T
 import Zorvik.Kit
 
 // The card nearly all content sits on: rounded 22, surface at 85 % or a
-// gradient, a 1-pixel border. With a tap action it is a button (ink, Enter,
-// Space, a 2.5-pixel cyan border while the keyboard holds the focus here);
-// without one it is inert itself, while the controls on it work as usual
-// (it is never disabled: a disabled item disables everything on it).
-T.AbstractButton {
+// gradient, a 1-pixel border. A card that is pressed (`actionable: true`
+// and a `clicked` handler) is a button: ink, Space, Return, Enter, a
+// 2.5-pixel cyan border while the keyboard holds the focus here. Otherwise
+// it is inert itself, while the controls on it work as usual.
+ButtonBase {
     id: panel
-    property var tapAction: null
+    actionable: false
     property real inset: 16
     // A gradient as [from, to] or [from, middle, to], from the bottom-left
     // corner to the top-right one; none paints the surface fill.
     property var gradientColors: null
     property color borderColor: Theme.outline
     default property alias content: holder.data
-    readonly property bool focusShown: activeFocus && KeyFocus.mode
 
-    readonly property bool tappable: tapAction !== null
-    // What a screen reader says for a tappable card: `text` (never drawn).
-    Accessible.role: tappable ? Accessible.Button : Accessible.Pane
-    Accessible.name: text
-    focusPolicy: tappable ? Qt.StrongFocus : Qt.NoFocus
-    hoverEnabled: tappable
     padding: inset
     implicitWidth: holder.childrenRect.width + leftPadding + rightPadding
     implicitHeight: holder.childrenRect.height + topPadding + bottomPadding
-    onClicked: if (tapAction) tapAction()
-    Keys.onReturnPressed: if (tapAction) tapAction()
-    Keys.onEnterPressed: if (tapAction) tapAction()
-
-    HoverHandler { cursorShape: panel.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor }
 
     background: Item {
         Rectangle {
@@ -56,7 +43,7 @@ T.AbstractButton {
             anchors.fill: parent
             radius: 22
             color: Theme.mainText
-            opacity: panel.pressed && panel.tappable ? 0.08 : 0
+            opacity: panel.pressed && panel.live ? 0.08 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
         Rectangle {

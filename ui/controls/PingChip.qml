@@ -2,18 +2,17 @@ import QtQuick
 import Zorvik.Kit
 
 // The latency chip: the class colour, "پینگ: " and the value; a spinner
-// while measuring (no tap action then), a refresh icon otherwise.
+// while measuring (busy then: presses ignored), a refresh icon otherwise.
 Pressable {
     id: chip
     property string value: "..."
     // 0 danger, 1 success, 2 warning
     property int latencyClass: 0
     property bool measuring: false
-    property var measure: null
     readonly property color tone: latencyClass === Latency.Success ? Theme.success : (latencyClass === Latency.Warning ? Theme.warning : Theme.danger)
 
     objectName: "pingChip"
-    tapAction: measuring ? null : measure
+    busy: measuring
     ringRadius: height / 2
     implicitWidth: row.implicitWidth + 28
     implicitHeight: row.implicitHeight + 14

@@ -12,7 +12,10 @@ Item {
     id: button
     // 0 disconnected, 1 connecting, 2 connected, 3 disconnecting
     property int vpnState: 0
-    property var tapAction: null
+    // False while the press would do nothing (the connection is being taken
+    // down): not focusable, presses ignored.
+    property alias actionable: press.actionable
+    signal clicked()
     // What a screen reader says for the button (the status it shows).
     property string label: "اتصال"
     readonly property bool connected: vpnState === Vpn.Connected
@@ -88,7 +91,7 @@ Item {
         width: 150
         height: 150
         circle: true
-        tapAction: button.tapAction
+        onClicked: button.clicked()
         Item {
             width: 150
             height: 150

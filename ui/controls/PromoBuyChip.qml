@@ -11,7 +11,6 @@ Pressable {
     id: chip
     property string label
     property string badge
-    property var open: null
     property real t: 0
     readonly property bool windowShown: Window.window !== null && Window.window.visible
                                         && Window.window.visibility !== Window.Minimized
@@ -20,7 +19,6 @@ Pressable {
 
     objectName: "promoChip"
     text: badge !== "" ? label + "، " + badge : label
-    tapAction: open
     ringRadius: 14
     implicitWidth: pill.width + 6
     implicitHeight: pill.height + 10

@@ -21,7 +21,7 @@ Item {
         width: 48
         height: 48
         circle: true
-        tapAction: function() { header.back() }
+        onClicked: header.back()
         Rectangle {
             width: 48; height: 48; radius: 24
             color: Theme.raisedSurface

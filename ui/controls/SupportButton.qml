@@ -9,5 +9,5 @@ BadgeButton {
     count: KitBridge.supportUnread
     idleIcon: "support_agent"
     activeIcon: "mark_unread_chat_alt"
-    tapAction: function() { KitBridge.openSupport() }
+    onClicked: KitBridge.openSupport()
 }

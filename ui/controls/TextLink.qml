@@ -8,12 +8,9 @@ Pressable {
     text: label
     property string iconName: ""
     property color tint: Theme.brandCyan
-    property bool busy: false
 
     ringRadius: 12
     opacity: busy ? 0.45 : 1
-    property var run: null
-    tapAction: busy ? null : run
     implicitWidth: row.implicitWidth + 24
     implicitHeight: 40
 

@@ -4,6 +4,7 @@
 #include "common/fa.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 
 namespace zorvik {
 
@@ -54,6 +55,20 @@ void KitBridge::openSupport()
 {
     if (state_)
         state_->openSupport();
+}
+
+void KitBridge::acceptPresses(QQuickItem *item, bool accept) const
+{
+    if (!item)
+        return;
+    item->setAcceptedMouseButtons(accept ? Qt::LeftButton : Qt::NoButton);
+    item->setAcceptTouchEvents(accept);
+#if QT_CONFIG(cursor)
+    if (accept)
+        item->setCursor(QCursor(Qt::PointingHandCursor));
+    else
+        item->unsetCursor();
+#endif
 }
 
 QString KitBridge::fa(const QString &text) const

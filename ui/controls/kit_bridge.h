@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 #include <functional>
 
@@ -33,6 +34,11 @@ public:
     Q_INVOKABLE void openSupport();
     // Persian digits, for badges and tiles.
     Q_INVOKABLE QString fa(const QString &text) const;
+    // Whether a button takes mouse presses and touches (and shows the hand
+    // cursor): one that does not lets them through to what lies below, and
+    // leaves the controls inside it working (which `enabled: false` would
+    // not).
+    Q_INVOKABLE void acceptPresses(QQuickItem *item, bool accept) const;
 
 Q_SIGNALS:
     void countsChanged();

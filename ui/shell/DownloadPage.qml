@@ -41,7 +41,7 @@ Backdrop {
             width: 280
             label: "دریافت نسخه‌ی جدید"
             iconName: "download"
-            tapAction: function() { App.openDownload() }
+            onClicked: App.openDownload()
         }
     }
 }

@@ -14,14 +14,14 @@ TestCase {
 
     Component {
         id: brand
-        BrandButton { label: "ورود"; width: 280; tapAction: function() { root.taps++ } }
+        BrandButton { label: "ورود"; width: 280; onClicked: root.taps++ }
     }
     Component {
         id: panels
         Column {
             property alias tappable: tappable
             property alias inert: inertPanel
-            Panel { id: tappable; width: 200; height: 60; tapAction: function() { root.taps++ } }
+            Panel { id: tappable; width: 200; height: 60; actionable: true; onClicked: root.taps++ }
             Panel { id: inertPanel; width: 200; height: 60 }
         }
     }
@@ -30,7 +30,7 @@ TestCase {
         Panel {
             property alias chip: chip
             width: 300; height: 80
-            Pressable { id: chip; width: 80; height: 40; tapAction: function() { root.taps++ } }
+            Pressable { id: chip; width: 80; height: 40; onClicked: root.taps++ }
         }
     }
     Component {
@@ -39,9 +39,9 @@ TestCase {
             property alias first: first
             property alias inert: inert
             property alias last: last
-            Pressable { id: first; objectName: "first"; width: 50; height: 50; tapAction: function() { root.taps++ } }
-            Pressable { id: inert; objectName: "inert"; width: 50; height: 50 }
-            Pressable { id: last; objectName: "last"; width: 50; height: 50; tapAction: function() {} }
+            Pressable { id: first; objectName: "first"; width: 50; height: 50; onClicked: root.taps++ }
+            Pressable { id: inert; objectName: "inert"; width: 50; height: 50; actionable: false; onClicked: root.taps++ }
+            Pressable { id: last; objectName: "last"; width: 50; height: 50 }
         }
     }
 
@@ -77,7 +77,11 @@ TestCase {
         verify(!s.inert.activeFocus)
         verify(s.last.activeFocus)
         compare(s.inert.focusPolicy, Qt.NoFocus)
-        verify(!s.inert.enabled)
+        // Not disabled (that would disable what it holds), and yet a click
+        // does nothing.
+        verify(s.inert.enabled)
+        mouseClick(s.inert)
+        compare(taps, 0)
     }
 
     function test_focusRingOnlyFromTheKeyboard() {
@@ -137,5 +141,43 @@ TestCase {
         compare(p.focusPolicy, Qt.NoFocus)
         mouseClick(p, 250, 60)
         compare(taps, 3)
+    }
+
+    Component {
+        id: overAButton
+        Item {
+            width: 200; height: 60
+            property alias below: below
+            property alias cover: cover
+            Pressable { id: below; anchors.fill: parent; onClicked: root.taps++ }
+            Pressable { id: cover; anchors.fill: parent; actionable: false; onClicked: root.taps += 100 }
+        }
+    }
+
+    // A control that does not act lets the press through to what is below
+    // it, as if it were not there.
+    function test_anInertControlLetsPressesThrough() {
+        const s = createTemporaryObject(overAButton, root)
+        mouseClick(s.cover)
+        compare(taps, 1)
+        s.cover.actionable = true
+        mouseClick(s.cover)
+        compare(taps, 101)
+    }
+
+    // Busy: the focus stays, keys and presses do nothing until it is done.
+    function test_aBusyControlKeepsItsFocus() {
+        const s = createTemporaryObject(scene, root)
+        s.first.forceActiveFocus(Qt.TabFocusReason)
+        s.first.busy = true
+        verify(s.first.activeFocus)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
+        keyClick(Qt.Key_Space)
+        mouseClick(s.first)
+        compare(taps, 0)
+        s.first.busy = false
+        keyClick(Qt.Key_Enter)
+        compare(taps, 1)
     }
 }

@@ -15,7 +15,7 @@ TestCase {
         DialogFrame {
             property alias button: action
             AppText { width: parent.width; text: "عنوان"; horizontalAlignment: Text.AlignHCenter }
-            BrandButton { id: action; width: parent.width; label: "تهیه اشتراک"; tapAction: function() {} }
+            BrandButton { id: action; width: parent.width; label: "تهیه اشتراک"; onClicked: {} }
         }
     }
 

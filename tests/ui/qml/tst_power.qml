@@ -11,7 +11,7 @@ TestCase {
     when: windowShown
 
     property int taps: 0
-    Component { id: power; PowerButton { tapAction: function() { root.taps++ } } }
+    Component { id: power; PowerButton { onClicked: root.taps++ } }
     Component {
         id: onPage
         Rectangle {
@@ -25,7 +25,7 @@ TestCase {
         id: chip
         PingChip {
             property int measurements: 0
-            measure: function() { measurements++; measuring = true }
+            onClicked: { measurements++; measuring = true }
         }
     }
 
@@ -61,12 +61,12 @@ TestCase {
         compare(p.rings.paints, stopped)
     }
 
-    function test_inertWithoutAnAction() {
-        const p = createTemporaryObject(power, root, { vpnState: 3, tapAction: null })
+    function test_inertWhileItWouldDoNothing() {
+        const p = createTemporaryObject(power, root, { vpnState: 3, actionable: false })
         mouseClick(p)
         compare(taps, 0)
         p.vpnState = 0
-        p.tapAction = function() { root.taps++ }
+        p.actionable = true
         mouseClick(p)
         compare(taps, 1)
     }
@@ -74,9 +74,9 @@ TestCase {
     function test_pingChipMeasuresOnceAtATime() {
         const c = createTemporaryObject(chip, root, { value: "۱۲۰ ms", latencyClass: 1 })
         mouseClick(c)
-        mouseClick(c) // meets a chip without an action
+        mouseClick(c) // meets a busy chip
         compare(c.measurements, 1)
-        verify(c.tapAction === null)
+        verify(c.busy)
         c.measuring = false
         mouseClick(c)
         compare(c.measurements, 2)

@@ -40,7 +40,7 @@ TestCase {
 
     Component {
         id: promo
-        PromoBuyChip { label: "تمدید"; badge: "۳۰٪ تخفیف"; open: function() {} }
+        PromoBuyChip { label: "تمدید"; badge: "۳۰٪ تخفیف" }
     }
 
     function find(item, name) {

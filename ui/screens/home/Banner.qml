@@ -67,7 +67,8 @@ Panel {
             anchors.right: close.left
             anchors.verticalCenter: parent.verticalCenter
             ringRadius: 12
-            tapAction: visible ? function() { banner.act() } : null
+            actionable: visible
+            onClicked: banner.act()
             text: banner.actionLabel
             implicitWidth: actionText.implicitWidth + 28
             implicitHeight: actionText.implicitHeight + 16
@@ -86,7 +87,7 @@ Panel {
             anchors.verticalCenter: parent.verticalCenter
             width: 36; height: 36
             circle: true
-            tapAction: function() { banner.closed() }
+            onClicked: banner.closed()
             text: "بستن"
             ToolTip.visible: hovered
             ToolTip.text: "بستن"

@@ -50,10 +50,10 @@ Item {
             width: parent.width
             label: "تهیه اشتراک"
             iconName: "workspace_premium"
-            tapAction: function() { buy.close(); dialogs.model.openBuy() }
+            onClicked: { buy.close(); dialogs.model.openBuy() }
         }
         Item { width: 1; height: 10 }
-        GhostButton { objectName: "buyDialogLater"; width: parent.width; label: "بعداً"; tapAction: function() { buy.close() } }
+        GhostButton { objectName: "buyDialogLater"; width: parent.width; label: "بعداً"; onClicked: { buy.close() } }
     }
 
     DialogFrame {
@@ -84,10 +84,10 @@ Item {
             width: parent.width
             label: "ارتباط با پشتیبانی"
             iconName: "headset_mic"
-            tapAction: function() { fairUse.close(); dialogs.model.openSupport() }
+            onClicked: { fairUse.close(); dialogs.model.openSupport() }
         }
         Item { width: 1; height: 10 }
-        GhostButton { objectName: "fairUseClose"; width: parent.width; label: "بستن"; tapAction: function() { fairUse.close() } }
+        GhostButton { objectName: "fairUseClose"; width: parent.width; label: "بستن"; onClicked: { fairUse.close() } }
     }
 
     DialogFrame {
@@ -165,17 +165,17 @@ Item {
             width: parent.width
             label: "قطع دستگاه دیگر و اتصال این دستگاه"
             iconName: "swap_horiz"
-            tapAction: function() { deviceLimit.close(); dialogs.model.takeover() }
+            onClicked: { deviceLimit.close(); dialogs.model.takeover() }
         }
         Item { width: 1; height: 10 }
-        GhostButton { objectName: "deviceLimitCancel"; width: parent.width; label: "انصراف"; tapAction: function() { deviceLimit.close() } }
+        GhostButton { objectName: "deviceLimitCancel"; width: parent.width; label: "انصراف"; onClicked: { deviceLimit.close() } }
         Item { width: 1; height: 6; visible: deviceLimit.info.multiUserLink }
         TextLink {
             objectName: "multiUserLink"
             visible: deviceLimit.info.multiUserLink
             anchors.horizontalCenter: parent.horizontalCenter
             label: "اشتراک چندکاربره برای اتصال هم‌زمان"
-            run: function() { deviceLimit.close(); dialogs.model.openBuy() }
+            onClicked: { deviceLimit.close(); dialogs.model.openBuy() }
         }
     }
 }

@@ -179,7 +179,7 @@ Backdrop {
                     text: "منو"
                     width: 48; height: 48
                     ringRadius: 16
-                    tapAction: function() { Navigator.open("menu") }
+                    onClicked: Navigator.open("menu")
                     Rectangle {
                         width: 48; height: 48; radius: 16
                         color: Theme.surface
@@ -247,14 +247,14 @@ Backdrop {
                             visible: home.promoBadge !== ""
                             label: home.buyLabel
                             badge: home.promoBadge
-                            open: function() { home.openBuy() }
+                            onClicked: home.openBuy()
                         }
                         Pressable {
                             id: plain
                             objectName: "buyChip"
                             visible: !promo.visible
                             ringRadius: 14
-                            tapAction: function() { home.openBuy() }
+                            onClicked: home.openBuy()
                             implicitWidth: plainRow.implicitWidth + 28
                             implicitHeight: plainRow.implicitHeight + 20
                             GradientBox {
@@ -304,6 +304,7 @@ Backdrop {
         Column {
             Item { width: 1; height: 12; visible: home.renewReason !== "" }
             Banner {
+                actionable: true
                 objectName: "renewBanner"
                 visible: home.renewReason !== ""
                 width: parent.width
@@ -313,7 +314,7 @@ Backdrop {
                 message: home.renewText
                 actionLabel: home.renewAction
                 wrapText: true
-                tapAction: function() { home.openBuy() }
+                onClicked: home.openBuy()
                 onAct: home.openBuy()
                 onClosed: home.closeRenewBanner()
             }
@@ -331,12 +332,13 @@ Backdrop {
             }
             Item { width: 1; height: 12 }
             Panel {
+                actionable: true
                 id: serverCard
                 objectName: "serverCard"
                 width: parent.width
                 leftPadding: 16; rightPadding: 16; topPadding: 14; bottomPadding: 14
                 borderColor: home.serverFanous ? Theme.withAlpha(Theme.fanousAmber, 0.45) : Theme.outline
-                tapAction: function() { home.chooseServer() }
+                onClicked: home.chooseServer()
                 text: "سرور: " + home.serverTitle
                 // The keyboard comes back where it left for the sheet.
                 Connections {
@@ -415,6 +417,7 @@ Backdrop {
             }
             Item { width: 1; height: 12; visible: home.hasNews }
             Banner {
+                actionable: true
                 objectName: "newsBanner"
                 visible: home.hasNews
                 width: parent.width
@@ -423,7 +426,7 @@ Backdrop {
                 iconName: "campaign"
                 title: home.newsTitle
                 message: home.newsBody
-                tapAction: function() { KitBridge.openAnnouncements() }
+                onClicked: KitBridge.openAnnouncements()
                 onClosed: home.closeNews()
             }
         }
@@ -434,7 +437,8 @@ Backdrop {
         PowerButton {
             vpnState: home.vpnState
             label: home.statusTitle
-            tapAction: home.vpnState === Vpn.Disconnecting ? null : function() { home.power() }
+            actionable: home.vpnState !== Vpn.Disconnecting
+            onClicked: home.power()
         }
     }
 
@@ -477,7 +481,7 @@ Backdrop {
                     value: home.pingText
                     latencyClass: home.pingClass
                     measuring: home.pinging
-                    measure: function() { home.measurePing() }
+                    onClicked: home.measurePing()
                 }
                 Item { width: 1; height: 10; visible: home.restricted }
                 Rectangle {

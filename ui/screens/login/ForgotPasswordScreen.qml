@@ -31,7 +31,7 @@ Backdrop {
             anchors.verticalCenter: parent.verticalCenter
             width: 44; height: 44
             circle: true
-            tapAction: function() { Navigator.back() }
+            onClicked: Navigator.back()
             Icon { width: 44; height: 44; name: "arrow_forward" }
         }
         AppText {
@@ -135,7 +135,7 @@ Backdrop {
                 width: parent.width
                 label: form.primaryLabel
                 loading: form.busy
-                tapAction: function() { form.primary() }
+                onClicked: form.primary()
             }
             TextLink {
                 objectName: "resendLink"
@@ -143,7 +143,7 @@ Backdrop {
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: "کد نیامد؟ ارسال دوباره"
                 busy: form.busy
-                run: function() { form.sendCode() }
+                onClicked: form.sendCode()
             }
             TextLink {
                 objectName: "telegramSupportLink"
@@ -151,7 +151,7 @@ Backdrop {
                 label: "تلگرامم به حساب وصل نیست — پشتیبانی"
                 iconName: "support_agent"
                 tint: Theme.mutedText
-                run: function() { form.openSupportTelegram() }
+                onClicked: form.openSupportTelegram()
             }
         }
     }
@@ -182,13 +182,13 @@ Backdrop {
             width: parent.width
             label: "پیام به پشتیبانی"
             iconName: "send"
-            tapAction: function() { noTelegramDialog.close(); form.openSupportTelegram() }
+            onClicked: { noTelegramDialog.close(); form.openSupportTelegram() }
         }
         GhostButton {
             objectName: "dialogCloseButton"
             width: parent.width
             label: "بستن"
-            tapAction: function() { noTelegramDialog.close() }
+            onClicked: noTelegramDialog.close()
         }
     }
 }

@@ -93,7 +93,7 @@ Backdrop {
                             width: (parent.width) / 2
                             height: 44
                             ringRadius: 14
-                            tapAction: function() { form.registering = modelData.reg }
+                            onClicked: form.registering = modelData.reg
                             AppText {
                                 width: (column.width - 8) / 2
                                 height: 44
@@ -198,7 +198,7 @@ Backdrop {
                 width: parent.width
                 label: form.submitLabel
                 loading: form.busy
-                tapAction: function() { form.submit() }
+                onClicked: form.submit()
             }
             Item { width: 1; height: 10 }
             TextLink {
@@ -206,7 +206,7 @@ Backdrop {
                 visible: !form.registering
                 anchors.horizontalCenter: parent.horizontalCenter
                 label: "رمز را فراموش کرده‌ام"
-                run: function() { Navigator.open("forgotPassword", { initialUsername: form.recoveryUsername() }) }
+                onClicked: Navigator.open("forgotPassword", { initialUsername: form.recoveryUsername() })
             }
             TextLink {
                 objectName: "supportLink"
@@ -214,7 +214,7 @@ Backdrop {
                 label: "پشتیبانی"
                 iconName: "support_agent"
                 tint: Theme.mutedText
-                run: function() { form.openSupport() }
+                onClicked: form.openSupport()
             }
         }
     }

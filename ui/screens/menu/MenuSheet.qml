@@ -81,11 +81,12 @@ BottomSheet {
                     width: parent.width
                     label: menu.primaryLabel
                     iconName: "workspace_premium"
-                    tapAction: function() { menu.openBuy() }
+                    onClicked: menu.openBuy()
                 }
                 Repeater {
                     model: menu.items
                     Panel {
+                        actionable: true
                         id: item
                         required property var model
                         readonly property color tone: item.model.tone === "amber" ? Theme.fanousAmber
@@ -96,7 +97,7 @@ BottomSheet {
                         text: item.model.title
                         width: parent.width
                         inset: 14
-                        tapAction: function() { menu.activate(item.model.key) }
+                        onClicked: menu.activate(item.model.key)
                         Item {
                             width: parent.width
                             height: Math.max(40, texts.implicitHeight)
@@ -193,14 +194,14 @@ BottomSheet {
                 objectName: "signOutCancel"
                 width: (parent.width - 10) / 2
                 label: "انصراف"
-                tapAction: function() { signOutDialog.close() }
+                onClicked: signOutDialog.close()
             }
             GhostButton {
                 objectName: "signOutConfirm"
                 width: (parent.width - 10) / 2
                 label: "خروج"
                 tint: Theme.danger
-                tapAction: function() { signOutDialog.close(); menu.confirmSignOut() }
+                onClicked: { signOutDialog.close(); menu.confirmSignOut() }
             }
         }
     }
@@ -227,7 +228,7 @@ BottomSheet {
             visible: !passwordDialog.forgot
             anchors.left: parent.left
             label: "رمز فعلی را فراموش کرده‌ام"
-            run: function() { passwordDialog.forgot = true }
+            onClicked: passwordDialog.forgot = true
         }
         AppText {
             visible: passwordDialog.forgot
@@ -248,13 +249,13 @@ BottomSheet {
         Row {
             width: parent.width
             spacing: 10
-            GhostButton { width: (parent.width - 10) / 2; label: "انصراف"; tapAction: function() { passwordDialog.close() } }
+            GhostButton { width: (parent.width - 10) / 2; label: "انصراف"; onClicked: { passwordDialog.close() } }
             BrandButton {
                 objectName: "savePasswordButton"
                 width: (parent.width - 10) / 2
                 label: "ذخیره"
                 loading: menu.busy
-                tapAction: function() { menu.startSavePassword(passwordDialog.forgot, current.text, next.text) }
+                onClicked: menu.startSavePassword(passwordDialog.forgot, current.text, next.text)
             }
         }
     }
@@ -289,12 +290,13 @@ BottomSheet {
         Row {
             width: parent.width
             spacing: 10
-            GhostButton { width: (parent.width - 10) / 2; label: "انصراف"; tapAction: function() { tvDialog.close() } }
+            GhostButton { width: (parent.width - 10) / 2; label: "انصراف"; onClicked: { tvDialog.close() } }
             BrandButton {
                 objectName: "tvConfirmButton"
                 width: (parent.width - 10) / 2
                 label: menu.busy ? "..." : "ورود تلویزیون"
-                tapAction: menu.busy ? null : function() { menu.startApproveTv(code.text) }
+                busy: menu.busy
+                onClicked: menu.startApproveTv(code.text)
             }
         }
     }

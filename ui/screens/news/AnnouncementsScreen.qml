@@ -63,7 +63,7 @@ Backdrop {
                     width: 44; height: 44
                     circle: true
                     anchors.verticalCenter: parent.verticalCenter
-                    tapAction: function() { Navigator.back() }
+                    onClicked: Navigator.back()
                     Icon { width: 44; height: 44; name: "arrow_forward" }
                 }
                 AppText { text: "اعلان‌ها"; size: 20; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
@@ -174,7 +174,7 @@ Backdrop {
                                 visible: slot.model.link !== ""
                                 label: "مشاهده"
                                 iconName: "open_in_new"
-                                run: function() { news.open(slot.model.link) }
+                                onClicked: news.open(slot.model.link)
                             }
                         }
                     }

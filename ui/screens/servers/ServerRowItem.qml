@@ -81,7 +81,7 @@ Item {
             width: row.width
             height: 72
             ringRadius: 22
-            tapAction: function() { row.toggle(row.model.country) }
+            onClicked: row.toggle(row.model.country)
             Keys.onTabPressed: event => { event.accepted = row.moveFocus(true) }
             Keys.onBacktabPressed: event => { event.accepted = row.moveFocus(false) }
             Item {
@@ -146,7 +146,7 @@ Item {
                 width: parent.width
                 height: 60
                 opacity: row.model.locked ? 0.5 : 1
-                tapAction: function() {
+                onClicked: {
                     if (row.model.locked) row.lockedTap()
                     else row.choose(row.model.serverId)
                 }
@@ -208,7 +208,8 @@ Item {
                             text: row.model.favorite ? "حذف از علاقه‌مندی‌ها" : "افزودن به علاقه‌مندی‌ها"
                             width: 40; height: 40
                             circle: true
-                            tapAction: row.model.locked ? null : function() { row.favourite(row.model.serverId) }
+                            actionable: !row.model.locked
+                            onClicked: row.favourite(row.model.serverId)
                             Keys.onTabPressed: event => { event.accepted = row.moveFocus(true) }
                             Keys.onBacktabPressed: serverButton.forceActiveFocus(Qt.BacktabFocusReason)
                             Icon {

@@ -77,7 +77,7 @@ BottomSheet {
                             width: parent.width / 2
                             height: 44
                             ringRadius: 14
-                            tapAction: function() { servers.fanousTab = modelData.fanous }
+                            onClicked: servers.fanousTab = modelData.fanous
                             Row {
                                 width: (top.width - 40) / 2
                                 height: 44
@@ -204,7 +204,7 @@ BottomSheet {
                     anchors.rightMargin: 8
                     width: 52; height: 52
                     ringRadius: 16
-                    tapAction: function() { servers.onPingButton() }
+                    onClicked: servers.onPingButton()
                     Rectangle {
                         width: 52; height: 52; radius: 16
                         color: Theme.surface
@@ -221,7 +221,7 @@ BottomSheet {
                     anchors.right: parent.right
                     width: 52; height: 52
                     ringRadius: 16
-                    tapAction: function() { servers.favouritesOnly = !servers.favouritesOnly }
+                    onClicked: servers.favouritesOnly = !servers.favouritesOnly
                     Rectangle {
                         width: 52; height: 52; radius: 16
                         color: servers.favouritesOnly ? Theme.withAlpha(Theme.danger, 0.15) : Theme.surface
@@ -263,12 +263,13 @@ BottomSheet {
                 bottomPadding: servers.showSmart ? 10 : 0
 
                 Panel {
+                    actionable: true
                     objectName: "smartTile"
                     text: servers.fanousTab ? "فانوس هوشمند" : "هوشمند"
                     visible: servers.showSmart
                     width: parent.width
                     borderColor: servers.smartSelected ? sheet.accent : Theme.outline
-                    tapAction: function() { servers.select(servers.fanousTab ? "fsmart" : "smart") }
+                    onClicked: servers.select(servers.fanousTab ? "fsmart" : "smart")
                     Item {
                         width: parent.width
                         height: 44
