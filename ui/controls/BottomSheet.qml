@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Zorvik.Kit
 
-// A modal bottom sheet: the window's full width, sliding up from the bottom
-// edge, rounded 28 at the top, on the sheet background. Closes on Escape and
+// A modal bottom sheet: the window's width up to 640 (centred in a wide
+// window, as a desktop sheet is), sliding up from the bottom edge, rounded 28 at the top, on the sheet background. Closes on Escape and
 // a tap outside. The sheet sets its height and its content.
 T.Popup {
     id: sheet
@@ -12,8 +12,8 @@ T.Popup {
     dim: true
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
-    width: parent ? parent.width : 460
-    x: 0
+    width: parent ? Math.min(parent.width, 640) : 460
+    x: parent ? Math.round((parent.width - width) / 2) : 0
     y: parent ? parent.height - height : 0
     padding: 0
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Zorvik.Kit
 
@@ -37,5 +38,27 @@ TestCase {
             verify(!Qt.colorEqual(shade, empty), "no shadow at " + x + "," + y + ": " + shade)
             verify(shade.b > empty.b, "a blue shadow at " + x + "," + y + ": " + shade + " on " + empty)
         }
+    }
+
+    Component {
+        id: sheet
+        BottomSheet { height: 200 }
+    }
+
+    // A sheet takes a narrow window's whole width; in a wide one it stays
+    // 640 wide, centred.
+    function test_aSheetIsCappedAndCentredInAWideWindow() {
+        const w = root.Window.window
+        const before = w.width
+        const s = createTemporaryObject(sheet, root)
+        s.open()
+        compare(s.width, w.width)
+        compare(s.x, 0)
+        w.width = 1200
+        tryCompare(s, "width", 640)
+        compare(s.x, 280)
+        w.width = before
+        tryCompare(s, "width", before)
+        s.close()
     }
 }
