@@ -20,8 +20,9 @@ Item {
     Component.onCompleted: takeRoute()
     Connections {
         target: App
-        function onRouteChanged() { Qt.callLater(root.takeRoute) }
+        function onRouteChanged() { routeLater.restart() }
     }
+    Timer { id: routeLater; interval: 0; onTriggered: root.takeRoute() }
     function takeRoute() { shownRoute = App.route }
 
     StackView {

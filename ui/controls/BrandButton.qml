@@ -17,7 +17,11 @@ ButtonBase {
     implicitHeight: 54
     opacity: loading ? 0.6 : 1
 
-    background: Item {
+    background: backdrop
+    contentItem: face
+
+    Item {
+        id: backdrop
         GradientBox {
             id: fill
             anchors.fill: parent
@@ -53,7 +57,8 @@ ButtonBase {
         }
     }
 
-    contentItem: Item {
+    Item {
+        id: face
         Row {
             id: row
             anchors.centerIn: parent

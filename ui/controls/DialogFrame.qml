@@ -37,7 +37,8 @@ T.Dialog {
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
 
-    contentItem: Flickable {
+    Flickable {
+        anchors.fill: parent
         objectName: "dialogContent"
         clip: true
         contentHeight: column.implicitHeight + 2 * dialog.bleed
@@ -50,7 +51,7 @@ T.Dialog {
             width: parent.width - 2 * dialog.bleed
             // Popups live in the window's overlay, outside the mirrored root:
             // they take the application's direction here.
-            LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+            LayoutMirroring.enabled: KitBridge.rightToLeft
             LayoutMirroring.childrenInherit: true
             spacing: 10
         }

@@ -22,7 +22,8 @@ Rectangle {
         anchors.fill: parent
         visible: flag.known
         source: flag.known ? "image://flags/" + flag.code.toLowerCase() : ""
-        sourceSize: Qt.size(flag.diameter * 2, flag.diameter * 2)
+        sourceSize.width: flag.diameter * 2
+        sourceSize.height: flag.diameter * 2
         smooth: true
     }
     Text {

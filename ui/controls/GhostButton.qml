@@ -21,7 +21,9 @@ ButtonBase {
         border.color: control.focusShown ? Theme.brandCyan : Theme.outline
         Behavior on color { ColorAnimation { duration: 200 } }
     }
-    contentItem: Item {
+    contentItem: face
+    Item {
+        id: face
         Row {
             id: row
             anchors.centerIn: parent

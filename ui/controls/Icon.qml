@@ -4,6 +4,7 @@ import Zorvik.Kit
 // A Material icon by name. Icons that point along the reading direction
 // ("send") are mirrored in right to left, as Material's guidance asks.
 Text {
+    id: icon
     property string name
     property real size: 24
     readonly property bool mirrored: LayoutMirroring.enabled && (name === "send" || name === "send_to_mobile")
@@ -14,5 +15,5 @@ Text {
     textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
-    transform: Scale { origin.x: width / 2; xScale: mirrored ? -1 : 1 }
+    transform: Scale { origin.x: icon.width / 2; xScale: icon.mirrored ? -1 : 1 }
 }

@@ -55,5 +55,6 @@ ButtonBase {
             border.color: panel.focusShown ? Theme.brandCyan : panel.borderColor
         }
     }
-    contentItem: Item { id: holder }
+    Item { id: holder }
+    contentItem: holder
 }

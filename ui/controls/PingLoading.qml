@@ -6,7 +6,7 @@ import Zorvik.Kit
 Rectangle {
     id: chip
     property color tone: Theme.brandCyan
-    property real t: 0
+    property real t
     width: 58
     height: 24
     radius: 10
@@ -23,18 +23,24 @@ Rectangle {
         anchors.centerIn: parent
         LayoutMirroring.enabled: false // bars run left to right
         spacing: 3
-        Repeater {
-            model: 4
-            Rectangle {
-                required property int index
-                readonly property bool lit: chip.t >= 0.2 * index && chip.t < 0.85
-                anchors.bottom: parent.bottom
-                width: 4
-                height: 5 + 3 * index
-                radius: 1
-                color: Theme.withAlpha(chip.tone, lit ? 0.95 : 0.22)
-                Behavior on color { ColorAnimation { duration: 160 } }
-            }
-        }
+        Bar { index: 0; t: chip.t; tone: chip.tone }
+        Bar { index: 1; t: chip.t; tone: chip.tone }
+        Bar { index: 2; t: chip.t; tone: chip.tone }
+        Bar { index: 3; t: chip.t; tone: chip.tone }
+    }
+
+    // One bar: lit in its part of the cycle, taller than the one before.
+    component Bar: Rectangle {
+        id: bar
+        property int index
+        property real t
+        property color tone
+        readonly property bool lit: bar.t >= 0.2 * bar.index && bar.t < 0.85
+        anchors.bottom: parent ? parent.bottom : undefined
+        width: 4
+        height: 5 + 3 * bar.index
+        radius: 1
+        color: Theme.withAlpha(bar.tone, bar.lit ? 0.95 : 0.22)
+        Behavior on color { ColorAnimation { duration: 160 } }
     }
 }

@@ -13,7 +13,8 @@ ButtonBase {
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
 
-    contentItem: Item { id: holder }
+    Item { id: holder }
+    contentItem: holder
     background: null
 
     Rectangle {

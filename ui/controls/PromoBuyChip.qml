@@ -11,7 +11,7 @@ Pressable {
     id: chip
     property string label
     property string badge
-    property real t: 0
+    property real t
     readonly property bool windowShown: Window.window !== null && Window.window.visible
                                         && Window.window.visibility !== Window.Minimized
     readonly property alias animating: cycle.running
@@ -50,13 +50,13 @@ Pressable {
             width: content.implicitWidth + 28
             height: content.implicitHeight + 20
 
+            // The pill's shape cuts the gradient and the shimmer.
+            Rectangle { id: pillShape; anchors.fill: parent; radius: 14; visible: false }
+            GE.OpacityMask { anchors.fill: parent; source: body; maskSource: pillShape }
             Item {
                 id: body
                 anchors.fill: parent
-                layer.enabled: true
-                layer.effect: GE.OpacityMask {
-                    maskSource: Rectangle { width: pill.width; height: pill.height; radius: 14 }
-                }
+                visible: false
                 GradientBox {
                     anchors.fill: parent
                     radius: 14

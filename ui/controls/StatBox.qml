@@ -3,6 +3,7 @@ import Zorvik.Kit
 
 // A statistic tile: the value in cyan over its label.
 Rectangle {
+    id: box
     property string value
     property string label
     implicitHeight: column.implicitHeight + 28
@@ -15,7 +16,7 @@ Rectangle {
         id: column
         anchors.centerIn: parent
         spacing: 2
-        AppText { anchors.horizontalCenter: parent.horizontalCenter; text: value; size: 22; weight: Font.Black; color: Theme.brandCyan }
-        AppText { anchors.horizontalCenter: parent.horizontalCenter; text: label; size: 12.5; color: Theme.mutedText }
+        AppText { anchors.horizontalCenter: parent.horizontalCenter; text: box.value; size: 22; weight: Font.Black; color: Theme.brandCyan }
+        AppText { anchors.horizontalCenter: parent.horizontalCenter; text: box.label; size: 12.5; color: Theme.mutedText }
     }
 }

@@ -50,11 +50,12 @@ Item {
         y: parent ? parent.height - height - 20 : 0
         visible: snack.opacity > 0
 
-        contentItem: Rectangle {
+        Rectangle {
             id: snack
+            width: parent.width
             objectName: "toast"
             // The overlay is outside the root's mirroring: right to left here too.
-            LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+            LayoutMirroring.enabled: KitBridge.rightToLeft
             LayoutMirroring.childrenInherit: true
             opacity: host.shown ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 150 } }

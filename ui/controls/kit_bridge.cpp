@@ -5,12 +5,20 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 
 namespace zorvik {
 
 KitBridge::KitBridge(QObject *parent)
     : QObject(parent)
 {
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::layoutDirectionChanged, this, &KitBridge::directionChanged);
+}
+
+bool KitBridge::rightToLeft() const
+{
+    return QGuiApplication::isRightToLeft();
 }
 
 KitBridge *KitBridge::instance()

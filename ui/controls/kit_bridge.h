@@ -20,6 +20,9 @@ class KitBridge : public QObject {
     QML_SINGLETON
     Q_PROPERTY(int unreadAnnouncements READ unreadAnnouncements NOTIFY countsChanged)
     Q_PROPERTY(int supportUnread READ supportUnread NOTIFY countsChanged)
+    // The application's direction, for what lives outside the mirrored root
+    // (popups in the window's overlay).
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY directionChanged)
 public:
     static KitBridge *instance();
     static KitBridge *create(QQmlEngine *, QJSEngine *);
@@ -29,6 +32,7 @@ public:
 
     int unreadAnnouncements() const;
     int supportUnread() const;
+    bool rightToLeft() const;
 
     Q_INVOKABLE void openAnnouncements();
     Q_INVOKABLE void openSupport();
@@ -42,6 +46,7 @@ public:
 
 Q_SIGNALS:
     void countsChanged();
+    void directionChanged();
 
 private:
     explicit KitBridge(QObject *parent);

@@ -1,7 +1,6 @@
 import QtQuick
 import Zorvik.Kit
 import Zorvik.Models
-import Zorvik.Screens
 
 // The home screen's dialogs. Each takes its contents when it opens; a later
 // change of the account or the controller leaves an open dialog as it is.
@@ -125,6 +124,7 @@ Item {
         Repeater {
             model: deviceLimit.info.devices
             Item {
+                id: tile
                 required property var modelData
                 width: parent.width
                 height: tileBox.height + 8
@@ -146,14 +146,14 @@ Item {
                         spacing: 10
                         Icon {
                             objectName: "deviceTileIcon"
-                            name: modelData.windows ? "laptop_windows" : "smartphone"
+                            name: tile.modelData.windows ? "laptop_windows" : "smartphone"
                             color: Theme.brandCyan
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
-                            LatinText { objectName: "deviceTileName"; value: modelData.name; weight: Font.Bold }
-                            AppText { visible: modelData.since !== ""; text: modelData.since; size: 12; color: Theme.mutedText }
+                            LatinText { objectName: "deviceTileName"; value: tile.modelData.name; weight: Font.Bold }
+                            AppText { visible: tile.modelData.since !== ""; text: tile.modelData.since; size: 12; color: Theme.mutedText }
                         }
                     }
                 }

@@ -87,21 +87,22 @@ Backdrop {
                         model: [{ label: "ورود", reg: false, name: "signInTab" },
                                 { label: "ثبت‌نام", reg: true, name: "registerTab" }]
                         Pressable {
+                            id: tab
                             required property var modelData
                             objectName: modelData.name
                             text: modelData.label
                             width: (parent.width) / 2
                             height: 44
                             ringRadius: 14
-                            onClicked: form.registering = modelData.reg
+                            onClicked: form.registering = tab.modelData.reg
                             AppText {
                                 width: (column.width - 8) / 2
                                 height: 44
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
-                                text: modelData.label
+                                text: tab.modelData.label
                                 weight: Font.Bold
-                                color: form.registering === modelData.reg ? Theme.onPrimary : Theme.mutedText
+                                color: form.registering === tab.modelData.reg ? Theme.onPrimary : Theme.mutedText
                                 Behavior on color { ColorAnimation { duration: 200 } }
                             }
                         }

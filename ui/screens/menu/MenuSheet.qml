@@ -24,8 +24,9 @@ BottomSheet {
     }
 
 
-    contentItem: Flickable {
-        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    Flickable {
+        anchors.fill: parent
+        LayoutMirroring.enabled: KitBridge.rightToLeft
         LayoutMirroring.childrenInherit: true
         contentHeight: content.implicitHeight
         boundsBehavior: Flickable.StopAtBounds

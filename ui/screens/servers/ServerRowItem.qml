@@ -15,13 +15,18 @@ Item {
     signal choose(string id)
     signal favourite(string id)
     signal lockedTap()
+    // To the server row's own controls: take the focus, the first one or
+    // (going back) the last.
+    signal focusWanted(bool fromStart)
 
     readonly property bool isHead: model.kind === "group"
     readonly property real gap: isHead && !model.first ? 10 : 0
     readonly property real bodyHeight: isHead ? 72 : 61
     readonly property color edge: model.hasSelected ? Theme.withAlpha(accent, 0.6) : Theme.outline
     // The focused row of a long list scrolls into view.
-    readonly property bool holdsFocus: (head.item && head.item.activeFocus) || (line.item && line.item.activeFocusInside)
+    // (A loader is a focus scope: it has the active focus while anything
+    // it loaded has.)
+    readonly property bool holdsFocus: head.activeFocus || line.activeFocus
     onHoldsFocusChanged: if (holdsFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
     // Tab follows the rows in their order on the sheet (a view keeps its
@@ -40,10 +45,10 @@ Item {
     }
     // The first (or, going back, the last) control of this row.
     function takeFocus(fromStart) {
-        if (head.item)
-            head.item.forceActiveFocus(Qt.TabFocusReason)
-        else if (line.item)
-            line.item.takeFocus(fromStart)
+        if (row.isHead)
+            head.forceActiveFocus(Qt.TabFocusReason)
+        else
+            row.focusWanted(fromStart)
     }
 
     objectName: isHead ? "group_" + model.country : "row_" + model.serverId
@@ -77,6 +82,7 @@ Item {
         height: 72
         sourceComponent: Pressable {
             objectName: "groupHead_" + row.model.country
+            focus: true // the scope's focus goes here
             text: row.model.countryName + "، " + row.model.subtitle
             width: row.width
             height: 72
@@ -128,9 +134,13 @@ Item {
         width: row.width
         height: 61
         sourceComponent: Item {
+            id: lineItem
             width: row.width
             height: 61
-            readonly property bool activeFocusInside: serverButton.activeFocus || heart.activeFocus
+            Connections {
+                target: row
+                function onFocusWanted(fromStart) { lineItem.takeFocus(fromStart) }
+            }
             function takeFocus(fromStart) {
                 if (!fromStart && heart.visible)
                     heart.forceActiveFocus(Qt.BacktabFocusReason)

@@ -24,12 +24,13 @@ BottomSheet {
     onAboutToShow: { search.text = ""; servers.open() }
     onClosed: servers.closed()
 
-    contentItem: Item {
-        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    Item {
+        anchors.fill: parent
+        LayoutMirroring.enabled: KitBridge.rightToLeft
         LayoutMirroring.childrenInherit: true
 
         Column {
-            id: top
+            id: sheetTop
             width: parent.width
             Item {
                 width: parent.width
@@ -71,21 +72,22 @@ BottomSheet {
                         model: [{ label: "مولتی‌لوکیشن", icon: "public", fanous: false, name: "multiTab" },
                                 { label: "فانوس", icon: "lightbulb", fanous: true, name: "fanousTab" }]
                         Pressable {
+                            id: tab
                             required property var modelData
                             objectName: modelData.name
                             text: modelData.label
                             width: parent.width / 2
                             height: 44
                             ringRadius: 14
-                            onClicked: servers.fanousTab = modelData.fanous
+                            onClicked: servers.fanousTab = tab.modelData.fanous
                             Row {
-                                width: (top.width - 40) / 2
+                                width: (sheetTop.width - 40) / 2
                                 height: 44
                                 spacing: 6
-                                readonly property bool chosen: servers.fanousTab === modelData.fanous
+                                readonly property bool chosen: servers.fanousTab === tab.modelData.fanous
                                 Item { width: Math.max(0, (parent.width - tabIcon.width - tabText.implicitWidth - 6) / 2); height: 1 }
-                                Icon { id: tabIcon; name: modelData.icon; size: 18; color: parent.chosen ? Theme.onPrimary : Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
-                                AppText { id: tabText; text: modelData.label; weight: Font.Bold; color: parent.chosen ? Theme.onPrimary : Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+                                Icon { id: tabIcon; name: tab.modelData.icon; size: 18; color: parent.chosen ? Theme.onPrimary : Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+                                AppText { id: tabText; text: tab.modelData.label; weight: Font.Bold; color: parent.chosen ? Theme.onPrimary : Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
                             }
                         }
                     }
@@ -124,7 +126,7 @@ BottomSheet {
                     Rectangle {
                         // Value-less sweep while nothing is counted yet.
                         readonly property bool known: servers.progressDone > 0 && servers.progressTotal > 0
-                        property real sweep: 0
+                        property real sweep
                         NumberAnimation on sweep { from: 0; to: 1; duration: 1000; loops: Animation.Infinite; running: servers.pingingAll }
                         height: 3
                         radius: 1.5
@@ -244,7 +246,7 @@ BottomSheet {
             id: list
             objectName: "serversList"
             visible: !servers.showSpinner
-            anchors.top: top.bottom
+            anchors.top: sheetTop.bottom
             anchors.topMargin: 6
             anchors.bottom: parent.bottom
             x: 16
