@@ -62,6 +62,7 @@ Run measure(int seed, const QString &country, const QString &search)
     if (!client.waitFor(QStringLiteral("group_tr"), 30000))
         return run;
     run.openMs = double(clock.elapsed());
+    client.waitSettled(QStringLiteral("multiTab"));
     client.click(QStringLiteral("multiTab"));
     client.type(QStringLiteral("searchField"), search);
     if (!client.waitFor(QStringLiteral("group_") + country, 30000))

@@ -3,6 +3,7 @@
 #include "common/build_settings.h"
 #include "common/dev_overrides.h"
 #include "vpn/tunnel_settings.h"
+#include "zorvik_platform/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -281,6 +282,8 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
     if (current())
         stopPingTest();
     QFile::remove(file);
+    // A thousand probes' buffers are free again: give them back.
+    platform::releaseFreeMemory();
     co_return true;
 }
 

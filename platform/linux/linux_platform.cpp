@@ -1,6 +1,9 @@
 #include "zorvik_platform/platform.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <climits>
 
@@ -82,5 +85,12 @@ bool holdSessionEnd(void *, const std::string &)
 }
 
 void releaseSessionEnd(void *) {}
+
+void releaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace zorvik::platform

@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <io.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <iostream>
@@ -336,6 +337,12 @@ void releaseSessionEnd(void *nativeWindow)
 {
     if (nativeWindow)
         ShutdownBlockReasonDestroy(static_cast<HWND>(nativeWindow));
+}
+
+void releaseFreeMemory()
+{
+    _heapmin();
+    HeapCompact(GetProcessHeap(), 0);
 }
 
 } // namespace zorvik::platform

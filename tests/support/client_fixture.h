@@ -210,13 +210,31 @@ public:
         return out.join(u',');
     }
 
+    // Waits until the named item has stopped moving (a sheet slides in and
+    // takes no input until it is there).
+    bool waitSettled(const QString &name, int ms = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        double last = -1e9;
+        while (clock.elapsed() < ms) {
+            const double y = call(QStringLiteral("find"), {{"name", name}}).value(u"y").toDouble();
+            if (y == last)
+                return true;
+            last = y;
+            QTest::qWait(60);
+        }
+        qWarning("client fixture: \"%s\" kept moving for %d ms", qPrintable(name), ms);
+        return false;
+    }
+
     // Opens the servers sheet on its multi-location tab and the country's
     // group in it.
     bool openCountry(const QString &country)
     {
         return click(QStringLiteral("serverCard")) && waitFor(QStringLiteral("multiTab"))
-            && click(QStringLiteral("multiTab")) && waitFor(QStringLiteral("groupHead_") + country)
-            && click(QStringLiteral("groupHead_") + country);
+            && waitSettled(QStringLiteral("multiTab")) && click(QStringLiteral("multiTab"))
+            && waitFor(QStringLiteral("groupHead_") + country) && click(QStringLiteral("groupHead_") + country);
     }
 
     bool click(const QString &name)

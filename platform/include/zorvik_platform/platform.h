@@ -87,4 +87,9 @@ SessionEnd sessionEndOf(unsigned message, std::uintptr_t wParam);
 bool holdSessionEnd(void *nativeWindow, const std::string &reason);
 void releaseSessionEnd(void *nativeWindow);
 
+// Gives the heap's free pages back to the system after a burst of work
+// (a latency test over a thousand servers), so the process's resident size
+// comes back down instead of keeping its peak.
+void releaseFreeMemory();
+
 } // namespace zorvik::platform
