@@ -37,6 +37,7 @@ struct Run {
     double rssPeak = 0;
     double rssAfter = 0;
     double rssAfterSecond = 0;
+    double rssClosed = 0;
     bool ok = false;
 };
 
@@ -103,6 +104,10 @@ Run measure(int seed, const QString &country, const QString &search)
     }
     QTest::qWait(500);
     run.rssAfterSecond = rssMiB(pid);
+    // The sheet closed: its rows and items are gone with it.
+    client.keys({QStringLiteral("Escape")});
+    QTest::qWait(1500);
+    run.rssClosed = rssMiB(pid);
     run.ok = true;
     return run;
 }
@@ -110,9 +115,10 @@ Run measure(int seed, const QString &country, const QString &search)
 void print(const char *label, const Run &r)
 {
     printf("%-6s open %6.0f ms | items home %5d, sheet %5d | test %5.1f s, %5d frames, longest gap %5.0f ms | "
-           "memory %6.1f MiB before, %6.1f peak, %6.1f after (growth %+.1f), %+.1f after a second test\n",
+           "memory %6.1f MiB before, %6.1f peak, %6.1f after (growth %+.1f), %+.1f after a second test, "
+           "%+.1f once the sheet is closed\n",
            label, r.openMs, r.itemsHome, r.itemsSheet, r.testSeconds, r.frames, r.longestGapMs, r.rssBefore, r.rssPeak,
-           r.rssAfter, r.rssAfter - r.rssBefore, r.rssAfterSecond - r.rssAfter);
+           r.rssAfter, r.rssAfter - r.rssBefore, r.rssAfterSecond - r.rssAfter, r.rssClosed - r.rssBefore);
 }
 } // namespace
 
