@@ -41,6 +41,11 @@ class TestTunnelCore : public QObject {
     }
 
 private Q_SLOTS:
+    // A core's readiness poll, started by a test whose core is gone, ends
+    // at its next step (within a second: a SOCKS probe's limit). Let it, so
+    // the leak checker at exit finds no coroutine still waiting.
+    void cleanupTestCase() { QTest::qWait(1200); }
+
     void initTestCase()
     {
         QVERIFY(server_.start(true));
