@@ -220,6 +220,13 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
             co_return false;
         }
     }
+    // From here on only the entries' ids are needed: the configurations
+    // (megabytes for a thousand servers) go.
+    QStringList ids;
+    ids.reserve(qsizetype(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        ids << json::textForm(json::member(entries[i], "id"));
+    entries = Json();
     auto cleanup = [this, file] {
         stopPingTest();
         QFile::remove(file);
@@ -256,14 +263,14 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
     }
 
     // 7. Every entry at once.
-    int pending = int(entries.size());
+    int pending = int(ids.size());
     auto done = std::make_shared<QTimer>();
     done->setSingleShot(true);
     const QStringList hosts = checkHosts;
     const probes::Limits probeLimits = limits;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const QString id = json::textForm(json::member(entries[i], "id"));
-        const quint16 port = ports[qsizetype(i)];
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const QString id = ids[i];
+        const quint16 port = ports[i];
         [](quint16 port, QString id, QStringList hosts, probes::Limits limits, std::function<bool()> current,
            ResultHandler onResult, int *pending, std::shared_ptr<QTimer> done) -> QCoro::Task<void> {
             int result = co_await probes::socksProbe(port, hosts.value(0), limits);

@@ -12,6 +12,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -40,7 +41,10 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16
                      Qt::QueuedConnection);
     QObject::connect(socket, &QTcpSocket::errorOccurred, timer.get(), [&] { done = true; timer->start(0); },
                      Qt::QueuedConnection);
-    socket->connectToHost(host, port);
+    // Unbuffered: the few bytes a probe writes go straight to the system,
+    // instead of into a 16 KiB buffer of their own (a thousand probes run
+    // at once).
+    socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     timer->start(limit);
     co_await qCoro(timer.get(), &QTimer::timeout);
     QObject::disconnect(socket, nullptr, timer.get(), nullptr);
@@ -75,7 +79,10 @@ QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits)
     Owned<QTcpSocket> socket(new QTcpSocket);
     QByteArray buffer;
     QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(),
-                     [&buffer, s = socket.get()] { buffer += s->readAll(); });
+                     // What came, in a small array (readAll() would hand over
+                     // a 16 KiB one that an empty buffer then keeps). Reading
+                     // also finds the end when the other side has closed.
+                     [&buffer, s = socket.get()] { buffer.append(s->read(std::max<qint64>(s->bytesAvailable(), 512))); });
     auto fail = [&] {
         QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
         socket->abort();

@@ -487,9 +487,17 @@ QCoro::Task<void> ServersModel::pingAll()
     try {
         const QString path = QStringLiteral("/v1/test-configs");
         QCoro::Task<Json> request = state_->api().post(path, Json::object());
-        const Json answer = co_await std::move(request);
-        const Json *servers = json::member(answer, "servers");
-        const Json list = servers && servers->is_array() ? *servers : Json::array();
+        // Only the list is kept, and only once (a thousand servers'
+        // configurations are megabytes): moved out of the answer and on
+        // into the test.
+        Json answer = co_await std::move(request);
+        Json list = Json::array();
+        if (answer.is_object()) {
+            const auto servers = answer.find("servers");
+            if (servers != answer.end() && servers->is_array())
+                list = std::move(*servers);
+        }
+        answer = Json();
         if (self && shown_ && vpn_ && vpn_->state() == VpnState::Disconnected && !list.empty()) {
             PingTest::ResultHandler onResult = [self](const QString &id, int value) {
                 if (!self)
@@ -497,7 +505,7 @@ QCoro::Task<void> ServersModel::pingAll()
                 self->results_.insert(id, value);
                 self->scheduleUpdate();
             };
-            QCoro::Task<bool> test = vpn_->pingServers(list, std::move(onResult));
+            QCoro::Task<bool> test = vpn_->pingServers(std::move(list), std::move(onResult));
             const bool ran = co_await std::move(test);
             if (ran && self) {
                 for (const Server &server : self->openServers())
