@@ -54,7 +54,18 @@ Run measure(int seed, const QString &country, const QString &search)
         return run;
     QTest::qWait(1500); // the home screen's first refresh has landed
     const qint64 pid = client.process().processId();
+    // The home screen settles first (its pictures, glyphs and shaders load
+    // over its first seconds; a bigger catalogue makes that later): the
+    // memory before is the one that no longer moves.
     run.rssBefore = rssMiB(pid);
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(1000);
+        const double now = rssMiB(pid);
+        const bool settled = std::abs(now - run.rssBefore) < 0.5;
+        run.rssBefore = now;
+        if (settled)
+            break;
+    }
     run.itemsHome = client.call(QStringLiteral("stats")).value(u"items").toInt();
 
     QElapsedTimer clock;
@@ -126,6 +137,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int many = argc > 1 ? std::max(1, atoi(argv[1])) : 990;
+    // A first run warms what every run after it shares (the GL shader cache
+    // on disk: compiling shaders costs a client far more memory than
+    // loading them), so the two measured runs start alike.
+    measure(0, QStringLiteral("de"), QStringLiteral("آلمان"));
     const Run small = measure(0, QStringLiteral("de"), QStringLiteral("آلمان"));
     const Run big = measure(many, QStringLiteral("ca"), QStringLiteral("کانادا"));
     if (!small.ok || !big.ok) {
