@@ -27,8 +27,12 @@ T.AbstractButton {
 
     // Space is the template's own (press and release); Return and Enter
     // click at once, as on a Windows dialog.
+    // One that does not act passes them on (a card holding a field leaves
+    // Enter to the form); a busy one keeps them.
     Keys.onPressed: event => {
         if (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+            return
+        if (!control.actionable)
             return
         if (!control.live)
             event.accepted = true

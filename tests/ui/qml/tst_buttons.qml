@@ -180,4 +180,26 @@ TestCase {
         keyClick(Qt.Key_Enter)
         compare(taps, 1)
     }
+
+    Component {
+        id: formOnACard
+        Item {
+            property alias field: field
+            property int submitted: 0
+            width: 300; height: 80
+            Keys.onReturnPressed: submitted++
+            Panel {
+                anchors.fill: parent
+                TextInput { id: field; width: 200; height: 30; text: "demo" }
+            }
+        }
+    }
+
+    // Enter in a field on a card that does not act reaches the form.
+    function test_anInertCardPassesEnterOn() {
+        const f = createTemporaryObject(formOnACard, root)
+        f.field.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(f.submitted, 1)
+    }
 }
