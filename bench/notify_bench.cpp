@@ -84,7 +84,7 @@ Result measure(DevserverFixture &server, int extra, const QString &country, cons
     // A whole latency test over the open servers.
     c.reset();
     int results = 0;
-    QObject::connect(&sheet, &ServersModel::progressChanged, [&] { results = sheet.property("progressDone").toInt(); });
+    QObject::connect(&sheet, &ServersModel::progressChanged, [&] { results = sheet.progressDone(); });
     runVoid(sheet.pingAll());
     QTest::qWait(300);
     out.results = results;

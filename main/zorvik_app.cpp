@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace zorvik {

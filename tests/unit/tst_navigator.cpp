@@ -80,7 +80,6 @@ private Q_SLOTS:
         QCOMPARE(host.lastProperties.value(QStringLiteral("tab")), QVariant(1)); // handed on
         showInto(QStringLiteral("servers"), &sheet);
         QCOMPARE(nav->depth(), 3);
-        QCOMPARE(nav->top(), QStringLiteral("servers"));
 
         // Back closes the topmost only: the second sheet, whose caller wakes.
         nav->back();
@@ -124,7 +123,6 @@ private Q_SLOTS:
         QCOMPARE(*sheet, true);
         QCOMPARE(closed.count(), 1);
         QCOMPARE(nav->depth(), 0);
-        QVERIFY(!nav->isOpen(QStringLiteral("servers")));
     }
 };
 

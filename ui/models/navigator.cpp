@@ -39,7 +39,6 @@ QCoro::Task<bool> Navigator::show(QString destination, QVariantMap properties)
         co_return false;
     const int token = ++next_;
     open_.append({token, destination});
-    Q_EMIT depthChanged();
     Q_EMIT openRequested(destination, properties, token);
     co_return co_await Ending{this, token};
 }
@@ -61,15 +60,6 @@ void Navigator::home()
     const QList<Entry> shown = open_;
     for (auto it = shown.crbegin(); it != shown.crend(); ++it)
         Q_EMIT closeRequested(it->token);
-}
-
-bool Navigator::isOpen(const QString &destination) const
-{
-    for (const Entry &entry : open_) {
-        if (entry.name == destination)
-            return true;
-    }
-    return false;
 }
 
 void Navigator::failed(int token)
@@ -98,7 +88,6 @@ void Navigator::finish(int token, bool shown)
     if (!found)
         return;
     ended_.insert(token, shown);
-    Q_EMIT depthChanged();
     if (shown)
         Q_EMIT destinationClosed(name);
     if (const auto caller = waiting_.take(token))

@@ -23,8 +23,6 @@ class Navigator : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
-    Q_PROPERTY(QString top READ top NOTIFY depthChanged)
 public:
     static Navigator *instance();
     static Navigator *create(QQmlEngine *, QJSEngine *);
@@ -39,10 +37,8 @@ public:
     // Closes every destination: the top-level screen is shown again.
     Q_INVOKABLE void home();
 
+    // How many destinations are open.
     int depth() const { return int(open_.size()); }
-    // The topmost destination's name; empty when none is open.
-    QString top() const { return open_.isEmpty() ? QString() : open_.constLast().name; }
-    bool isOpen(const QString &destination) const;
 
     // The host's answers: a destination it does not know, and one that has
     // gone (closed by the navigator, by itself or by the user).
@@ -57,7 +53,6 @@ Q_SIGNALS:
     // To everybody: a destination has been closed (keyboard focus comes
     // back where it left for it).
     void destinationClosed(const QString &destination);
-    void depthChanged();
 
 private:
     explicit Navigator(QObject *parent = nullptr);
