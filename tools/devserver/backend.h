@@ -112,6 +112,7 @@ private:
     Json campaignsFor(const User &user) const;
     Json referralFor(const User &user) const;
     void seedShop();
+    void seedShopCatalogue();
     HttpServer::Response route(const HttpServer::Request &request, const QByteArray &path, const Json &body);
     User *authorised(const HttpServer::Request &request);
     Json signIn(User &user, const Json &body, const char *message = nullptr);

@@ -42,7 +42,7 @@ QList<QByteArray> tail(const QByteArray &path, const QByteArray &prefix)
 
 } // namespace
 
-void Backend::seedShop()
+void Backend::seedShopCatalogue()
 {
     Json groups = Json::array();
     auto group = [](int devices, Json plans) {
@@ -72,6 +72,11 @@ void Backend::seedShop()
     planCatalogue_["volume"] = volume;
     planCatalogue_["volume_devices"] = 3;
     planCatalogue_["methods"] = Json{{"card", true}, {"bitlancer", true}};
+}
+
+void Backend::seedShop()
+{
+    seedShopCatalogue();
 
     Message hello;
     hello.username = QStringLiteral("demo");
@@ -85,9 +90,11 @@ void Backend::seedShop()
 
 Json Backend::plansFor(const User &user) const
 {
+    // The user's own, unless a replaced catalogue names them.
     Json out = planCatalogue_;
-    out["current_devices"] = user.account.value("max_devices", 1);
-    if (user.account.value("plan_type", std::string()) == "volume")
+    if (!out.contains("current_devices"))
+        out["current_devices"] = user.account.value("max_devices", 1);
+    if (!out.contains("current_type") && user.account.value("plan_type", std::string()) == "volume")
         out["current_type"] = "volume";
     return out;
 }
@@ -95,18 +102,23 @@ Json Backend::plansFor(const User &user) const
 std::optional<Json> Backend::findPlan(const QString &id) const
 {
     const std::string key = id.toStdString();
-    for (const Json &g : planCatalogue_.at("groups"))
-        for (const Json &p : g.at("plans"))
-            if (p["id"] == key) {
+    const Json none = Json::array();
+    auto listIn = [&none](const Json &object, const char *name) -> const Json & {
+        const auto it = object.find(name);
+        return it != object.end() && it->is_array() ? *it : none;
+    };
+    for (const Json &g : listIn(planCatalogue_, "groups"))
+        for (const Json &p : listIn(g, "plans"))
+            if (p.value("id", Json()) == key) {
                 Json found = p;
                 found["devices"] = g["devices"];
                 found["days"] = p.value("months", 1) * 30;
                 found["plan_type"] = "unlimited";
                 return found;
             }
-    for (const Json &g : planCatalogue_.at("volume"))
-        for (const Json &p : g.at("plans"))
-            if (p["id"] == key) {
+    for (const Json &g : listIn(planCatalogue_, "volume"))
+        for (const Json &p : listIn(g, "plans"))
+            if (p.value("id", Json()) == key) {
                 Json found = p;
                 found["devices"] = planCatalogue_.value("volume_devices", 3);
                 found["plan_type"] = "volume";
@@ -118,7 +130,13 @@ std::optional<Json> Backend::findPlan(const QString &id) const
 void Backend::grant(User &user, const Json &plan)
 {
     const qint64 days = plan.value("days", 30);
-    const qint64 base = user.account.value("active", false) ? user.account.value("seconds_left", qint64(0)) : 0;
+    // Unlimited days add to what is left of an unlimited plan; a volume plan
+    // (and an unlimited one over a volume plan) starts afresh.
+    const bool volume = plan.value("plan_type", std::string()) == "volume";
+    const bool fromVolume = user.account.value("plan_type", std::string()) == "volume";
+    const qint64 base = user.account.value("active", false) && !volume && !fromVolume
+        ? user.account.value("seconds_left", qint64(0))
+        : 0;
     const qint64 seconds = base + days * 86400;
     user.account["active"] = true;
     user.account["is_trial"] = false;
@@ -397,20 +415,35 @@ std::optional<HttpServer::Response> Backend::controlShop(const QByteArray &path,
         return reply(200, Json{{"enabled", shopEnabled_}});
     }
     if (path == "/control/payment") {
-        // {"id": 1001, "status": "paid" | "rejected" | ..., "reject_reason": "..."}
+        // {"id": 1001, "status": "paid" | "rejected" | ..., "reject_reason": "..."}:
+        // every member given replaces the payment's ("card_number",
+        // "amount" as text, ...); null removes one. "paid" grants the plan.
         for (Payment &payment : payments_) {
-            if (payment.object["id"] != body.value("id", qint64(0)))
+            if (payment.object["id"] != body.value("id", Json()))
                 continue;
-            const std::string status = body.value("status", std::string());
-            payment.object["status"] = status;
-            for (const char *key : {"reject_reason", "status_text"})
-                if (body.contains(key))
-                    payment.object[key] = body[key];
-            if (status == "paid")
+            for (auto it = body.begin(); it != body.end(); ++it) {
+                if (it.key() == "id")
+                    continue;
+                if (it.value().is_null())
+                    payment.object.erase(it.key());
+                else
+                    payment.object[it.key()] = it.value();
+            }
+            if (body.value("status", std::string()) == "paid")
                 markPaid(payment);
             return reply(200, payment.object);
         }
         return reply(404, Json{{"error", "no such payment"}});
+    }
+    if (path == "/control/plans") {
+        // The whole catalogue replaced (payments are checked against it);
+        // {} puts the seeded one back.
+        if (body.empty()) {
+            seedShopCatalogue();
+        } else {
+            planCatalogue_ = body;
+        }
+        return reply(200, planCatalogue_);
     }
     if (path == "/control/payments") {
         Json list = Json::array();
