@@ -6,6 +6,9 @@
 #include "tray_icon.h"
 #include "tray_model.h"
 
+#include "app_state/clipboard.h"
+#include "app_state/url_opener.h"
+
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -60,6 +63,13 @@ public:
             ++frames_;
             sinceFrame_.start();
         });
+        // What the client would hand to a browser or put on the clipboard
+        // is kept for the driver instead ("opened", "clipboard").
+        UrlOpener::setLauncher([this](const QUrl &url, UrlOpener::Mode) {
+            opened_.append(url.toString());
+            return true;
+        });
+        Clipboard::setWriter([this](const QString &text) { copied_.append(text); });
         if (!server_.listen(QHostAddress::LocalHost, port)) {
             // Nobody could drive this run: end it, so that the test starts
             // another on a free port.
@@ -164,6 +174,10 @@ private:
             }
             return {{"ok", true}, {"shown", window_->isVisible()}};
         }
+        if (cmd == u"opened")
+            return {{"ok", true}, {"urls", QJsonArray::fromStringList(opened_)}};
+        if (cmd == u"clipboard")
+            return {{"ok", true}, {"texts", QJsonArray::fromStringList(copied_)}};
         if (cmd == u"tray") {
             // What the tray shows and offers; {"action": "show" | "power" |
             // "quit"} picks a menu item first, as the user would.
@@ -309,7 +323,14 @@ private:
             }
             return {{"ok", true}, {"props", values}};
         }
+        if (cmd == u"reveal") {
+            reveal(item);
+            return {{"ok", true}};
+        }
         if (cmd == u"click") {
+            // As a user would: scrolled to first when it lies outside its
+            // scrolling area.
+            reveal(item);
             const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             click(centre);
             return {{"ok", true}};
@@ -323,6 +344,24 @@ private:
             return {{"ok", true}};
         }
         return fail(QStringLiteral("unknown command"));
+    }
+
+    // Scrolls every scrolling area around the item until the item is in
+    // view (stops at each area's ends).
+    static void reveal(QQuickItem *item)
+    {
+        for (QQuickItem *area = item->parentItem(); area; area = area->parentItem()) {
+            if (!area->inherits("QQuickFlickable"))
+                continue;
+            const QRectF r = item->mapRectToItem(area, QRectF(0, 0, item->width(), item->height()));
+            if (r.top() >= 0 && r.bottom() <= area->height())
+                continue;
+            const qreal contentY = area->property("contentY").toReal();
+            const qreal originY = area->property("originY").toReal();
+            const qreal most = originY + std::max<qreal>(0, area->property("contentHeight").toReal() - area->height());
+            const qreal wanted = contentY + r.center().y() - area->height() / 2;
+            area->setProperty("contentY", std::clamp(wanted, originY, most));
+        }
     }
 
     void click(QPointF at)
@@ -371,6 +410,8 @@ private:
     QQuickWindow *window_;
     QByteArray secret_;
     QTcpServer server_;
+    QStringList opened_;
+    QStringList copied_;
     QElapsedTimer sinceFrame_;
     qint64 longestFrameGap_ = 0;
     int frames_ = 0;

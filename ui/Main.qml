@@ -53,6 +53,7 @@ Item {
     readonly property var destinations: ({
         "announcements": { component: announcementsScreen },
         "forgotPassword": { component: forgotScreen },
+        "buy": { component: buyScreen },
         "servers": { component: serversSheet, sheet: true },
         "menu": { component: menuSheet, sheet: true }
     })
@@ -73,8 +74,14 @@ Item {
             if (destination.sheet) {
                 // A sheet is made for each opening and goes when it closes.
                 const sheet = destination.component.createObject(root, properties)
-                table[token] = { item: sheet, sheet: true }
+                const entry = { item: sheet, sheet: true, underPage: false, gone: false }
+                table[token] = entry
                 sheet.closed.connect(function() {
+                    // Set aside while a screen is shown over it: it stays
+                    // open, and comes back when that screen closes.
+                    if (entry.underPage)
+                        return
+                    entry.gone = true
                     delete table[token]
                     Navigator.closed(token)
                     // (At the window's teardown the sheet is already going.)
@@ -84,11 +91,28 @@ Item {
                 sheet.open()
                 return
             }
+            // Sheets live above every screen: those open now step aside
+            // while this screen is shown.
+            const under = []
+            for (const key in table) {
+                const open = table[key]
+                if (open.sheet && !open.underPage) {
+                    open.underPage = true
+                    open.item.close()
+                    under.push(open)
+                }
+            }
             const page = nav.push(destination.component, properties)
             table[token] = { item: page, sheet: false }
             page.StackView.removed.connect(function() {
                 delete table[token]
                 Navigator.closed(token)
+                for (const open of under) {
+                    open.underPage = false
+                    // (At the window's teardown the sheet may be gone.)
+                    if (!open.gone && typeof open.item.open === "function")
+                        open.item.open()
+                }
             })
         }
         function onCloseRequested(token) {
@@ -96,6 +120,12 @@ Item {
             if (!entry)
                 return
             if (entry.sheet) {
+                if (entry.underPage) {
+                    // Closed while set aside: it is gone now.
+                    entry.underPage = false
+                    entry.item.closed()
+                    return
+                }
                 entry.item.close()
                 return
             }
@@ -114,6 +144,7 @@ Item {
     Component { id: forgotScreen; ForgotPasswordScreen {} }
     Component { id: homeScreen; HomeScreen {} }
     Component { id: announcementsScreen; AnnouncementsScreen {} }
+    Component { id: buyScreen; BuyScreen {} }
     Component { id: serversSheet; ServersSheet {} }
     Component { id: menuSheet; MenuSheet {} }
 }

@@ -102,8 +102,8 @@ private Q_SLOTS:
     }
 
     // The subscription card's buy chip (here the promotion's) on a card that
-    // has no tap action of its own: a click, Space and Enter each ask for
-    // the buy link once.
+    // has no tap action of its own: a click, Space and Enter each open the
+    // buy screen once.
     void theBuyChipOnTheSubscriptionCardWorks()
     {
         ClientFixture client;
@@ -111,15 +111,24 @@ private Q_SLOTS:
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QTRY_VERIFY(client.shown(QStringLiteral("promoChip")));
         QVERIFY(client.prop(QStringLiteral("promoChip"), QStringLiteral("enabled")).toBool());
-        const int before = server_.count("/v1/buy-link");
-        QVERIFY(client.click(QStringLiteral("promoChip")));
-        QTRY_COMPARE(server_.count("/v1/buy-link"), before + 1);
-        QVERIFY(client.keysTo(QStringLiteral("promoChip"), {QStringLiteral("Space")}));
-        QTRY_COMPARE(server_.count("/v1/buy-link"), before + 2);
-        QVERIFY(client.keysTo(QStringLiteral("promoChip"), {QStringLiteral("Return")}));
-        QTRY_COMPARE(server_.count("/v1/buy-link"), before + 3);
+        const int before = server_.count("/v1/plans");
+        const auto opensOnce = [&](const std::function<bool()> &press, int n) {
+            if (!press())
+                return false;
+            if (!client.waitFor(QStringLiteral("payButton")))
+                return false;
+            if (!QTest::qWaitFor([&] { return server_.count("/v1/plans") == before + n; }, 5000))
+                return false;
+            if (!client.keys({QStringLiteral("Escape")}))
+                return false;
+            return QTest::qWaitFor([&] { return !client.shown(QStringLiteral("buyScreen")); }, 5000);
+        };
+        QVERIFY(opensOnce([&] { return client.click(QStringLiteral("promoChip")); }, 1));
+        QVERIFY(opensOnce([&] { return client.keysTo(QStringLiteral("promoChip"), {QStringLiteral("Space")}); }, 2));
+        QVERIFY(opensOnce([&] { return client.keysTo(QStringLiteral("promoChip"), {QStringLiteral("Return")}); }, 3));
         QTest::qWait(500);
-        QCOMPARE(server_.count("/v1/buy-link"), before + 3); // once each
+        QCOMPARE(server_.count("/v1/plans"), before + 3); // once each
+        QCOMPARE(server_.count("/v1/buy-link"), 0);       // in the app, not through the bot
         QCOMPARE(client.stop(), 0);
     }
 

@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 190); // waited for the screen to close
         QCOMPARE(asked, QStringList{"support"});
         QVERIFY(opened.isEmpty()); // shown in the app, not in the browser
-        // No buy screen yet: the purchase bot opens instead.
+        // A screen the host does not have: the purchase bot opens instead.
         QVERIFY(runVoid(root->state().openBuy()).value);
         UrlOpener::resetLauncher();
         QCOMPARE(asked, (QStringList{"support", "buy"}));

@@ -26,6 +26,7 @@ Backdrop {
         z: 2
         Pressable {
             objectName: "backButton"
+            text: "بازگشت"
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter

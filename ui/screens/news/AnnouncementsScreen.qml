@@ -59,6 +59,7 @@ Backdrop {
                 spacing: 4
                 Pressable {
                     objectName: "backButton"
+                    text: "بازگشت"
                     width: 44; height: 44
                     circle: true
                     anchors.verticalCenter: parent.verticalCenter
