@@ -256,6 +256,26 @@ private Q_SLOTS:
         QCOMPARE(m.volPlanId(), QStringLiteral("v2"));
     }
 
+    // Whole Toman everywhere: a fractional price reads the same on its tile
+    // and on the pay button, never grouped decimals or an exponent.
+    void pricesAreWholeNumbers()
+    {
+        Json big = plan("big", 12, 0);
+        big["price"] = 1e7;
+        Json odd = plan("odd", 3, 0);
+        odd["price"] = 1250000.75;
+        server_.control(QStringLiteral("/control/plans"),
+                        Json{{"groups", Json::array({group(1, Json::array({odd, big}))})}, {"methods", Json{{"card", true}}}});
+        auto s = shop();
+        BuyModel &m = *s->model;
+        QCOMPARE(m.planTiles().at(0).price, utf8("۱,۲۵۰,۰۰۰"));
+        QCOMPARE(m.payLabel(), utf8("پرداخت ۱,۲۵۰,۰۰۰ تومان"));
+        QCOMPARE(m.planTiles().at(0).monthly, utf8("ماهی ۴۱۷,۰۰۰ تومان"));
+        m.selectPlan(QStringLiteral("big"));
+        QCOMPARE(m.planTiles().at(1).price, utf8("۱۰,۰۰۰,۰۰۰"));
+        QCOMPARE(m.payLabel(), utf8("پرداخت ۱۰,۰۰۰,۰۰۰ تومان"));
+    }
+
     void renewalWording()
     {
         auto s = shop();

@@ -346,6 +346,47 @@ private Q_SLOTS:
         server_.control("/control/shop", Json{{"enabled", true}});
     }
 
+    // Unlimited days add up; a volume plan, and an unlimited one bought over
+    // a volume plan, start afresh. A replaced catalogue is what payments
+    // are checked against; {} brings the seeded one back.
+    void renewalsAndReplacedCatalogues()
+    {
+        auto f = signedIn("demo", "demo1234");
+        auto get = [&](const char *path) {
+            const auto out = runTask(f->state->api().get(QString::fromLatin1(path)));
+            return out.error ? out.error->body : out.value.value_or(Json());
+        };
+        const qint64 before = get("/v1/me")["account"]["seconds_left"].get<qint64>();
+        auto buy = [&](const char *plan) {
+            const Json p = post(*f, "/v1/payments", Json{{"plan_id", plan}, {"method", "bitlancer"}})["payment"];
+            server_.control("/control/payment", Json{{"id", p["id"]}, {"status", "paid"}});
+            return get("/v1/me")["account"];
+        };
+        Json account = buy("u1-1");
+        QCOMPARE(account["seconds_left"].get<qint64>(), before + 30 * 86400);
+        account = buy("v30-20");
+        QCOMPARE(account["plan_type"], "volume");
+        QCOMPARE(account["seconds_left"], 30 * 86400); // what was left is gone
+        account = buy("u1-3");
+        QCOMPARE(account["plan_type"], "unlimited");
+        QCOMPARE(account["seconds_left"], 90 * 86400);
+
+        Json catalogue = Json::parse(R"({"groups":[{"devices":4,"plans":[{"id":"x","months":2,"price":10}]}],"current_devices":4})");
+        server_.control("/control/plans", catalogue);
+        QCOMPARE(get("/v1/plans")["current_devices"], 4);
+        QCOMPARE(post(*f, "/v1/payments", Json{{"plan_id", "u1-1"}, {"method", "card"}})["code"], "bad_plan");
+        const Json x = post(*f, "/v1/payments", Json{{"plan_id", "x"}, {"method", "card"}})["payment"];
+        QCOMPARE(x["devices"], 4);
+        QCOMPARE(x["days"], 60);
+        // Members set and removed.
+        server_.control("/control/payment", Json{{"id", x["id"]}, {"card_owner", nullptr}, {"amount", "10"}});
+        const Json changed = get(("/v1/payments/" + std::to_string(x["id"].get<qint64>())).c_str())["payment"];
+        QVERIFY(!changed.contains("card_owner"));
+        QCOMPARE(changed["amount"], "10");
+        server_.control("/control/plans", Json::object());
+        QCOMPARE(get("/v1/plans")["groups"].size(), size_t(3));
+    }
+
     void supportChatWithPictures()
     {
         server_.control("/control/timing", Json{{"review_seconds", 1}, {"reply_seconds", 1}});
