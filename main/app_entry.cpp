@@ -3,6 +3,7 @@
 #include "test_hooks.h"
 #include "app_root.h"
 #include "flag_provider.h"
+#include "support_picture_provider.h"
 #include "key_focus.h"
 #include "kit_bridge.h"
 #include "zorvik_app.h"
@@ -167,6 +168,7 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     // Qt 6.4 does not look in the resource root for modules by itself.
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     FlagProvider::install(view.engine());
+    SupportPictureProvider::install(view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setColor(QColor(0x06, 0x0A, 0x18));
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Zorvik/Screens/Main.qml")));

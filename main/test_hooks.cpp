@@ -8,6 +8,7 @@
 
 #include "app_state/clipboard.h"
 #include "app_state/url_opener.h"
+#include "support_model.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -173,6 +174,12 @@ private:
                     window_->hide();
             }
             return {{"ok", true}, {"shown", window_->isVisible()}};
+        }
+        if (cmd == u"pickFile") {
+            // The next picture picker answers with this file, as if the
+            // user had chosen it.
+            SupportModel::feedPickedFile(command.value(u"path").toString());
+            return {{"ok", true}};
         }
         if (cmd == u"opened")
             return {{"ok", true}, {"urls", QJsonArray::fromStringList(opened_)}};

@@ -54,6 +54,7 @@ Item {
         "announcements": { component: announcementsScreen },
         "forgotPassword": { component: forgotScreen },
         "buy": { component: buyScreen },
+        "support": { component: supportScreen },
         "servers": { component: serversSheet, sheet: true },
         "menu": { component: menuSheet, sheet: true }
     })
@@ -145,6 +146,7 @@ Item {
     Component { id: homeScreen; HomeScreen {} }
     Component { id: announcementsScreen; AnnouncementsScreen {} }
     Component { id: buyScreen; BuyScreen {} }
+    Component { id: supportScreen; SupportScreen {} }
     Component { id: serversSheet; ServersSheet {} }
     Component { id: menuSheet; MenuSheet {} }
 }

@@ -96,6 +96,7 @@ struct Api::Exchange {
     QByteArray content;
     TransportError::Kind failure = TransportError::Kind::Other;
     QString detail;
+    bool tooLarge = false; // the body ran past the limit: abandoned
 };
 
 Api::Api(ApiSettings settings, QObject *parent)
@@ -143,7 +144,7 @@ QNetworkAccessManager *Api::client()
 }
 
 QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetworkRequest &request,
-                                     const QByteArray *body)
+                                     const QByteArray *body, qint64 limit)
 {
     // The coroutine resumes inside the reply's finished signal: it may only
     // be deleted later.
@@ -153,6 +154,17 @@ QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetwo
     std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? client->post(request, *body) : client->get(request));
     bool timedOut = false;
     bool neverConnected = false;
+    bool tooLarge = false;
+    if (limit >= 0) {
+        // Announced or received beyond the limit: given up at once, so that
+        // nothing larger is ever held.
+        connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 received, qint64 total) {
+            if (!tooLarge && (received > limit || total > limit)) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+    }
 
     // The whole exchange, body included, has one limit.
     QTimer exchangeTimer;
@@ -206,7 +218,10 @@ QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetwo
     Exchange exchange;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (timedOut) {
+    if (tooLarge) {
+        exchange.tooLarge = true;
+        exchange.detail = QStringLiteral("larger than allowed");
+    } else if (timedOut) {
         exchange.failure = TransportError::Kind::Timeout;
         exchange.detail = QStringLiteral("timed out");
     } else if (status.isValid() && !isTransportError(error)) {
@@ -266,7 +281,7 @@ QCoro::Task<Json> Api::call(bool isPost, QString path, Json body)
     throw ApiException(0, QStringLiteral("network"), networkMessage(last));
 }
 
-QCoro::Task<QByteArray> Api::getBytes(QString path)
+QCoro::Task<QByteArray> Api::getBytes(QString path, qint64 limit)
 {
     if (settings_.origins.isEmpty())
         throw TransportError(TransportError::Kind::Other, QStringLiteral("no backend origin"));
@@ -276,10 +291,12 @@ QCoro::Task<QByteArray> Api::getBytes(QString path)
     request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
     prepare(request);
 
-    const Exchange exchange = co_await send(client(), request, nullptr);
+    const Exchange exchange = co_await send(client(), request, nullptr, limit);
+    if (exchange.tooLarge)
+        throw ApiException(0, QStringLiteral("too_large"), QStringLiteral("فایل بزرگ‌تر از حد مجاز است."));
     if (!exchange.received)
         throw TransportError(exchange.failure, exchange.detail);
-    if (exchange.status != 200)
+    if (exchange.status != 200 || (limit >= 0 && exchange.content.size() > limit))
         throw ApiException(exchange.status, QStringLiteral("error"), QStringLiteral("دریافت فایل ممکن نشد."));
     co_return exchange.content;
 }

@@ -44,8 +44,11 @@ public:
 
     QCoro::Task<Json> get(QString path);
     QCoro::Task<Json> post(QString path, Json body = Json::object());
-    // Binary content; transport failures arrive as TransportError.
-    QCoro::Task<QByteArray> getBytes(QString path);
+    // Binary content of at most `limit` bytes (a larger body is abandoned
+    // as it arrives: ApiException "too_large"); transport failures arrive
+    // as TransportError.
+    static constexpr qint64 kDownloadLimit = 10 * 1024 * 1024;
+    QCoro::Task<QByteArray> getBytes(QString path, qint64 limit = kDownloadLimit);
 
     const std::optional<QString> &token() const { return token_; }
     // A token that can go into a header as it is: not empty, visible ASCII
@@ -61,7 +64,7 @@ public:
 private:
     struct Exchange;
     QCoro::Task<Exchange> send(QNetworkAccessManager *client, const QNetworkRequest &request,
-                               const QByteArray *body);
+                               const QByteArray *body, qint64 limit = -1);
     QNetworkAccessManager *client();
     void prepare(QNetworkRequest &request) const;
     QCoro::Task<Json> call(bool isPost, QString path, Json body);

@@ -1,6 +1,7 @@
 // Sign-in, sign-out and the account actions of AppState.
 #include "app_state/app_state.h"
 
+#include "app_state/support_pictures.h"
 #include "app_state/url_opener.h"
 #include "common/build_settings.h"
 
@@ -77,6 +78,7 @@ QCoro::Task<void> AppState::signOut()
     groups_.clear();
     fanousGroups_.clear();
     supportUnread_ = 0; // the previous user's
+    SupportPictures::instance().clear();
 
     settings().remove(QStringLiteral("token"));
     settings().remove(QStringLiteral("account"));

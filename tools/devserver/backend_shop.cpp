@@ -360,6 +360,8 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
     if (path == "/v1/support") {
         deliverReplies(user.username);
         if (!post) {
+            // Read: nothing is unread any more, as the real service counts.
+            user.supportUnread = 0;
             const qint64 after = QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("after")).toLongLong();
             Json list = Json::array();
             for (const Message &m : std::as_const(messages_))
@@ -371,6 +373,8 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
         const QByteArray image = QByteArray::fromBase64(text(body, "image").toLatin1());
         if (textBody.isEmpty() && image.isEmpty())
             return fail(400, "empty", QStringLiteral("پیام خالی است."));
+        if (image.size() > 5242880)
+            return fail(413, "too_large", QStringLiteral("حجم عکس زیاد است (حداکثر ۵ مگابایت)."));
         Message m;
         m.username = user.username;
         m.image = image;
@@ -452,17 +456,23 @@ std::optional<HttpServer::Response> Backend::controlShop(const QByteArray &path,
         return reply(200, list);
     }
     if (path == "/control/support-reply") {
-        // {"username": "demo", "text": "..."}: a reply from support, now.
+        // {"username": "demo", "text": "...", "image": "<Base64>", "at": 1700000000,
+        //  "from": "support"}: a message in the chat, now or at the time
+        // given (from support unless "from" says "user"); any bytes are
+        // kept as its picture, pictures or not.
         Message m;
         m.username = QString::fromStdString(body.value("username", std::string("demo")));
+        m.image = QByteArray::fromBase64(QByteArray::fromStdString(body.value("image", std::string())));
         m.object = Json::object();
         m.object["id"] = nextMessageId_++;
-        m.object["from"] = "support";
-        m.object["text"] = body.value("text", std::string("پاسخ پشتیبانی"));
-        m.object["at"] = now();
+        m.object["from"] = body.value("from", std::string("support"));
+        m.object["text"] = body.value("text", std::string(m.image.isEmpty() ? "پاسخ پشتیبانی" : ""));
+        if (!m.image.isEmpty())
+            m.object["image"] = true;
+        m.object["at"] = body.value("at", now());
         messages_.append(m);
         auto user = users_.find(m.username);
-        if (user != users_.end())
+        if (user != users_.end() && m.object["from"] != "user")
             ++user->supportUnread;
         return reply(200, m.object);
     }

@@ -1,0 +1,273 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Dialogs
+import Zorvik.Kit
+import Zorvik.Models
+
+// The chat with support: the messages as bubbles, polled while the screen
+// is open, and the composer with its picture button. The logic is
+// SupportModel's; this lays it out.
+Backdrop {
+    id: screen
+    objectName: "supportScreen"
+    glow: 1.0
+    focus: true
+    Keys.onEscapePressed: Navigator.back()
+
+    SupportModel {
+        id: chat
+        onToast: (text, error) => Toasts.show(text, error)
+        onComposerSent: composer.text = ""
+        onScrollToEnd: toEnd.restart()
+        onPickerWanted: picker.open()
+        Component.onCompleted: fetch()
+    }
+
+    // After the next frame, a 250 ms ease-out scroll to the end.
+    Timer {
+        id: toEnd
+        interval: 16
+        onTriggered: {
+            if (!list.visible)
+                return
+            scrollAnimation.to = Math.max(list.originY, list.originY + list.contentHeight - list.height)
+            scrollAnimation.restart()
+        }
+    }
+    NumberAnimation {
+        id: scrollAnimation
+        target: list
+        property: "contentY"
+        duration: 250
+        easing.type: Easing.OutCubic
+    }
+
+    FileDialog {
+        id: picker
+        objectName: "picturePicker"
+        title: "ارسال عکس"
+        nameFilters: ["عکس (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"]
+        onAccepted: chat.sendPictureFile(selectedFile)
+    }
+
+    Column {
+        id: frame
+        width: Math.min(parent.width, 640)
+        height: parent.height
+        x: (parent.width - width) / 2
+
+        // Header.
+        Item {
+            id: header
+            width: parent.width
+            height: 64
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Pressable {
+                    objectName: "backButton"
+                    text: "بازگشت"
+                    width: 44; height: 44
+                    circle: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: Navigator.back()
+                    Icon { width: 44; height: 44; name: "arrow_forward" }
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    AppText { text: "پشتیبانی"; size: 20; weight: Font.ExtraBold }
+                    AppText { text: "پاسخ‌ها همین‌جا نمایش داده می‌شوند"; size: 12; color: Theme.mutedText }
+                }
+            }
+            Pressable {
+                objectName: "supportTelegramButton"
+                text: "پشتیبانی در تلگرام"
+                anchors.right: parent.right
+                anchors.rightMargin: 18
+                anchors.verticalCenter: parent.verticalCenter
+                width: 44; height: 44
+                circle: true
+                onClicked: chat.openSupportTelegram()
+                Icon { width: 44; height: 44; name: "send"; color: Theme.mutedText }
+            }
+        }
+
+        // The messages.
+        Item {
+            width: parent.width
+            height: frame.height - header.height - composerBar.height
+
+            Spinner {
+                objectName: "supportLoading"
+                visible: !chat.loaded && chat.loadError === ""
+                anchors.centerIn: parent
+                width: 34; height: 34
+                color: Theme.brandCyan
+            }
+
+            Column {
+                objectName: "supportError"
+                visible: !chat.loaded && chat.loadError !== ""
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 12
+                Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "wifi_off"; size: 56; color: Theme.mutedText }
+                AppText {
+                    objectName: "supportErrorText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    color: Theme.mutedText
+                    text: chat.loadError
+                }
+                Item { width: 1; height: 4 }
+                GhostButton {
+                    objectName: "supportRetry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    label: "تلاش دوباره"
+                    iconName: "refresh"
+                    onClicked: chat.fetch()
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "supportList"
+                visible: chat.loaded
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                clip: true
+                model: chat.messages
+                boundsBehavior: Flickable.StopAtBounds
+                header: Item {
+                    width: list.width
+                    height: welcome.height + 14 + 8
+                    Panel {
+                        id: welcome
+                        objectName: "supportWelcome"
+                        y: 8
+                        width: parent.width
+                        Row {
+                            width: parent.width
+                            spacing: 12
+                            GradientBox {
+                                id: disc
+                                width: 46; height: 46; radius: 23
+                                Icon { anchors.centerIn: parent; name: "headset_mic"; color: "white" }
+                            }
+                            AppText {
+                                width: parent.width - disc.width - 12
+                                anchors.verticalCenter: parent.verticalCenter
+                                wrapMode: Text.WordWrap
+                                size: 13.5
+                                lineHeightFactor: 1.7
+                                text: "سلام! سؤال یا مشکلتان را بنویسید؛ در صورت نیاز اسکرین‌شات هم بفرستید. پشتیبانی در اسرع وقت پاسخ می‌دهد."
+                            }
+                        }
+                    }
+                }
+                footer: Item { width: 1; height: 12 }
+                delegate: Bubble {
+                    width: list.width
+                    chat: chat
+                    windowWidth: screen.width
+                }
+            }
+        }
+
+        // The composer.
+        Rectangle {
+            id: composerBar
+            width: parent.width
+            height: composerRow.height + 8 + 12
+            color: Theme.withAlpha(Theme.sheetBackground, 0.92)
+            Rectangle { width: parent.width; height: 1; color: Theme.outline }
+            Row {
+                id: composerRow
+                x: 12
+                y: 8
+                width: parent.width - 24
+                spacing: 8
+                Pressable {
+                    objectName: "pictureButton"
+                    text: "ارسال عکس"
+                    actionable: !chat.sending
+                    width: 44; height: 48
+                    circle: true
+                    anchors.bottom: parent.bottom
+                    onClicked: chat.pickImage()
+                    Icon { anchors.centerIn: parent; name: "image"; color: Theme.mutedText }
+                }
+                Rectangle {
+                    width: parent.width - 44 - 48 - 16
+                    height: Math.max(48, composer.height)
+                    anchors.bottom: parent.bottom
+                    radius: 16
+                    color: Theme.cardFill
+                    border.width: composer.activeFocus ? 1.5 : 1
+                    border.color: composer.activeFocus ? Theme.brandCyan : Theme.outline
+                    Flickable {
+                        id: composerScroll
+                        anchors.fill: parent
+                        contentHeight: composer.implicitHeight
+                        clip: true
+                        interactive: contentHeight > height
+                        T.TextArea {
+                            id: composer
+                            objectName: "composer"
+                            Accessible.name: "پیام خود را بنویسید…"
+                            width: composerScroll.width
+                            // From one to five lines as the text grows.
+                            readonly property real lineStep: font.pixelSize * 1.5625
+                            height: Math.min(implicitHeight, topPadding + bottomPadding + 5 * lineStep)
+                            padding: 12
+                            wrapMode: TextEdit.Wrap
+                            color: Theme.mainText
+                            selectionColor: Theme.focus
+                            font.family: Theme.fontFamily
+                            font.pointSize: 14 * 0.75
+                            placeholderText: "پیام خود را بنویسید…"
+                            placeholderTextColor: Theme.mutedText
+                            onTextChanged: {
+                                if (text.length > 2000) {
+                                    const at = cursorPosition
+                                    text = text.slice(0, 2000)
+                                    cursorPosition = Math.min(at, 2000)
+                                }
+                            }
+                            onCursorRectangleChanged: {
+                                if (cursorRectangle.y < composerScroll.contentY)
+                                    composerScroll.contentY = cursorRectangle.y
+                                else if (cursorRectangle.y + cursorRectangle.height > composerScroll.contentY + composerScroll.height)
+                                    composerScroll.contentY = cursorRectangle.y + cursorRectangle.height - composerScroll.height
+                            }
+                        }
+                    }
+                }
+                ButtonBase {
+                    id: sendButton
+                    objectName: "sendButton"
+                    text: "ارسال"
+                    width: 48; height: 48
+                    anchors.bottom: parent.bottom
+                    busy: chat.sending
+                    onClicked: chat.send(composer.text)
+                    background: GradientBox { radius: 24 }
+                    contentItem: Item {
+                        Icon { anchors.centerIn: parent; visible: !chat.sending; name: "send"; color: "white"; size: 22 }
+                        Spinner {
+                            anchors.fill: parent
+                            anchors.margins: 14
+                            visible: chat.sending
+                            strokeWidth: 2.2
+                            color: "white"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
