@@ -15,7 +15,7 @@ Backdrop {
     Keys.onEscapePressed: Navigator.back()
 
     SupportModel {
-        id: chat
+        id: supportChat
         onToast: (text, error) => Toasts.show(text, error)
         onComposerSent: composer.text = ""
         onScrollToEnd: toEnd.restart()
@@ -47,7 +47,7 @@ Backdrop {
         objectName: "picturePicker"
         title: "ارسال عکس"
         nameFilters: ["عکس (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"]
-        onAccepted: chat.sendPictureFile(selectedFile)
+        onAccepted: supportChat.sendPictureFile(selectedFile)
     }
 
     Column {
@@ -76,9 +76,11 @@ Backdrop {
                     Icon { width: 44; height: 44; name: "arrow_forward" }
                 }
                 Column {
+                    // (A column does not mirror: the texts take its width.)
                     anchors.verticalCenter: parent.verticalCenter
-                    AppText { text: "پشتیبانی"; size: 20; weight: Font.ExtraBold }
-                    AppText { text: "پاسخ‌ها همین‌جا نمایش داده می‌شوند"; size: 12; color: Theme.mutedText }
+                    width: Math.max(title.implicitWidth, subtitle.implicitWidth)
+                    AppText { id: title; width: parent.width; text: "پشتیبانی"; size: 20; weight: Font.ExtraBold }
+                    AppText { id: subtitle; width: parent.width; text: "پاسخ‌ها همین‌جا نمایش داده می‌شوند"; size: 12; color: Theme.mutedText }
                 }
             }
             Pressable {
@@ -89,7 +91,7 @@ Backdrop {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 44; height: 44
                 circle: true
-                onClicked: chat.openSupportTelegram()
+                onClicked: supportChat.openSupportTelegram()
                 Icon { width: 44; height: 44; name: "send"; color: Theme.mutedText }
             }
         }
@@ -101,7 +103,7 @@ Backdrop {
 
             Spinner {
                 objectName: "supportLoading"
-                visible: !chat.loaded && chat.loadError === ""
+                visible: !supportChat.loaded && supportChat.loadError === ""
                 anchors.centerIn: parent
                 width: 34; height: 34
                 color: Theme.brandCyan
@@ -109,7 +111,7 @@ Backdrop {
 
             Column {
                 objectName: "supportError"
-                visible: !chat.loaded && chat.loadError !== ""
+                visible: !supportChat.loaded && supportChat.loadError !== ""
                 anchors.centerIn: parent
                 width: parent.width - 48
                 spacing: 12
@@ -120,7 +122,7 @@ Backdrop {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     color: Theme.mutedText
-                    text: chat.loadError
+                    text: supportChat.loadError
                 }
                 Item { width: 1; height: 4 }
                 GhostButton {
@@ -128,19 +130,19 @@ Backdrop {
                     anchors.horizontalCenter: parent.horizontalCenter
                     label: "تلاش دوباره"
                     iconName: "refresh"
-                    onClicked: chat.fetch()
+                    onClicked: supportChat.fetch()
                 }
             }
 
             ListView {
                 id: list
                 objectName: "supportList"
-                visible: chat.loaded
+                visible: supportChat.loaded
                 anchors.fill: parent
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 clip: true
-                model: chat.messages
+                model: supportChat.messages
                 boundsBehavior: Flickable.StopAtBounds
                 header: Item {
                     width: list.width
@@ -172,7 +174,7 @@ Backdrop {
                 footer: Item { width: 1; height: 12 }
                 delegate: Bubble {
                     width: list.width
-                    chat: chat
+                    chat: supportChat
                     windowWidth: screen.width
                 }
             }
@@ -194,16 +196,17 @@ Backdrop {
                 Pressable {
                     objectName: "pictureButton"
                     text: "ارسال عکس"
-                    actionable: !chat.sending
+                    actionable: !supportChat.sending
                     width: 44; height: 48
                     circle: true
                     anchors.bottom: parent.bottom
-                    onClicked: chat.pickImage()
+                    onClicked: supportChat.pickImage()
                     Icon { anchors.centerIn: parent; name: "image"; color: Theme.mutedText }
                 }
                 Rectangle {
                     width: parent.width - 44 - 48 - 16
-                    height: Math.max(48, composer.height)
+                    // One to five lines; beyond them the text scrolls.
+                    height: Math.max(48, Math.min(composer.fullHeight, composer.topPadding + composer.bottomPadding + 5 * composer.lineStep))
                     anchors.bottom: parent.bottom
                     radius: 16
                     color: Theme.cardFill
@@ -212,7 +215,7 @@ Backdrop {
                     Flickable {
                         id: composerScroll
                         anchors.fill: parent
-                        contentHeight: composer.implicitHeight
+                        contentHeight: composer.fullHeight
                         clip: true
                         interactive: contentHeight > height
                         T.TextArea {
@@ -221,16 +224,24 @@ Backdrop {
                             Accessible.name: "پیام خود را بنویسید…"
                             width: composerScroll.width
                             // From one to five lines as the text grows.
-                            readonly property real lineStep: font.pixelSize * 1.5625
-                            height: Math.min(implicitHeight, topPadding + bottomPadding + 5 * lineStep)
+                            readonly property real lineStep: 14 * 1.5625 // Vazirmatn's line spacing at 14 pixels
+                            readonly property real fullHeight: Math.max(contentHeight, lineStep) + topPadding + bottomPadding
+                            height: fullHeight
                             padding: 12
                             wrapMode: TextEdit.Wrap
                             color: Theme.mainText
                             selectionColor: Theme.focus
                             font.family: Theme.fontFamily
                             font.pointSize: 14 * 0.75
-                            placeholderText: "پیام خود را بنویسید…"
-                            placeholderTextColor: Theme.mutedText
+                            AppText {
+                                // The hint, while nothing is typed.
+                                visible: composer.text === "" && !composer.preeditText
+                                x: composer.leftPadding
+                                y: composer.topPadding
+                                width: composer.width - composer.leftPadding - composer.rightPadding
+                                text: "پیام خود را بنویسید…"
+                                color: Theme.mutedText
+                            }
                             onTextChanged: {
                                 if (text.length > 2000) {
                                     const at = cursorPosition
@@ -253,15 +264,15 @@ Backdrop {
                     text: "ارسال"
                     width: 48; height: 48
                     anchors.bottom: parent.bottom
-                    busy: chat.sending
-                    onClicked: chat.send(composer.text)
+                    busy: supportChat.sending
+                    onClicked: supportChat.send(composer.text)
                     background: GradientBox { radius: 24 }
                     contentItem: Item {
-                        Icon { anchors.centerIn: parent; visible: !chat.sending; name: "send"; color: "white"; size: 22 }
+                        Icon { anchors.centerIn: parent; visible: !supportChat.sending; name: "send"; color: "white"; size: 22 }
                         Spinner {
                             anchors.fill: parent
                             anchors.margins: 14
-                            visible: chat.sending
+                            visible: supportChat.sending
                             strokeWidth: 2.2
                             color: "white"
                         }
