@@ -60,6 +60,9 @@ Backdrop {
             y: 8
             spacing: 14
 
+            // (A column does not mirror: what is not as wide as the column is
+            // anchored to its start, which the layout mirrors.)
+
             // Loading.
             Item {
                 visible: shop.body === BuyModel.Loading
@@ -173,7 +176,7 @@ Backdrop {
                     visible: shop.type !== "volume"
                     width: parent.width
                     spacing: 12
-                    SectionLabel { text: "تعداد کاربر هم‌زمان" }
+                    SectionLabel { anchors.left: parent.left; text: "تعداد کاربر هم‌زمان" }
                     Flow {
                         objectName: "deviceChips"
                         width: parent.width
@@ -233,7 +236,7 @@ Backdrop {
                         color: Theme.mutedText
                         text: "تعداد دستگاه‌هایی که می‌توانند هم‌زمان وصل باشند. حجم همه‌ی پلن‌ها نامحدود است."
                     }
-                    SectionLabel { text: "مدت اشتراک" }
+                    SectionLabel { anchors.left: parent.left; text: "مدت اشتراک" }
                     Repeater {
                         model: shop.planTiles
                         delegate: Panel {
@@ -318,7 +321,7 @@ Backdrop {
                             required property bool selected
                             width: picker.width
                             spacing: 6
-                            SectionLabel { visible: volumeRow.section !== ""; text: volumeRow.section }
+                            SectionLabel { anchors.left: parent.left; visible: volumeRow.section !== ""; text: volumeRow.section }
                             Panel {
                                 id: volumeTile
                                 objectName: "volumeTile_" + volumeRow.planId
@@ -367,7 +370,7 @@ Backdrop {
                     BuyNote { visible: text !== ""; width: parent.width; text: shop.renewalNote }
                 }
 
-                SectionLabel { text: "روش پرداخت" }
+                SectionLabel { anchors.left: parent.left; text: "روش پرداخت" }
                 Panel {
                     objectName: "noMethods"
                     visible: !shop.methodsOffered

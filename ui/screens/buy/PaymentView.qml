@@ -76,6 +76,7 @@ Column {
                 }
                 AppText {
                     objectName: "cardOwner"
+                    anchors.left: parent.left
                     visible: view.buy.amountKnown
                     text: view.buy.cardOwner
                     size: 13

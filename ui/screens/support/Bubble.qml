@@ -100,7 +100,10 @@ Column {
                 y: 10
                 width: bubble.width - 24
                 spacing: 0
+                // Aligned to the start (a column does not mirror: each is
+                // anchored to the start side, which the layout mirrors).
                 AppText {
+                    anchors.left: parent.left
                     visible: !row.fromUser
                     text: "پشتیبانی"
                     size: 12
@@ -109,6 +112,7 @@ Column {
                     bottomPadding: 4
                 }
                 SupportImage {
+                    anchors.left: parent.left
                     visible: row.hasImage
                     wanted: row.hasImage
                     chat: row.chat
@@ -118,6 +122,7 @@ Column {
                     shownHeight: row.pictureHeight
                 }
                 TextEdit {
+                    anchors.left: parent.left
                     objectName: "messageText_" + row.messageId
                     visible: row.text !== ""
                     width: Math.min(implicitWidth, bubble.widest - 24)
@@ -135,6 +140,7 @@ Column {
                 }
                 Item { width: 1; height: 2 }
                 AppText {
+                    anchors.left: parent.left
                     text: row.time
                     size: 10.5
                     color: row.fromUser ? Theme.withAlpha("white", 0.7) : Theme.mutedText
