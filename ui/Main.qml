@@ -55,6 +55,7 @@ Item {
         "forgotPassword": { component: forgotScreen },
         "buy": { component: buyScreen },
         "support": { component: supportScreen },
+        "referral": { component: referralScreen },
         "servers": { component: serversSheet, sheet: true },
         "menu": { component: menuSheet, sheet: true }
     })
@@ -147,6 +148,7 @@ Item {
     Component { id: announcementsScreen; AnnouncementsScreen {} }
     Component { id: buyScreen; BuyScreen {} }
     Component { id: supportScreen; SupportScreen {} }
+    Component { id: referralScreen; ReferralScreen {} }
     Component { id: serversSheet; ServersSheet {} }
     Component { id: menuSheet; MenuSheet {} }
 }

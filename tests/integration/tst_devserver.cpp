@@ -416,6 +416,7 @@ private Q_SLOTS:
 
     void campaignsAndReferral()
     {
+        server_.reset(); // a trial that has bought nothing yet (an earlier case bought)
         auto f = signedIn("trial", "trial1234");
         const Json campaigns = runTask(f->state->api().get(QStringLiteral("/v1/campaigns"))).value.value_or(Json());
         QVERIFY(campaigns["now"].is_number());

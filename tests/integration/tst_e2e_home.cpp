@@ -132,6 +132,33 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // The menu's referral item opens the referral screen: an inviter's code
+    // taken (the panel goes), the invitation shared through Telegram.
+    void referralFromTheMenu()
+    {
+        server_.control(QStringLiteral("/control/app-config"), zorvik::Json{{"campaigns", nullptr}, {"referral", zorvik::Json{{"enabled", true}}}});
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.click(QStringLiteral("menuButton")));
+        QVERIFY(client.waitFor(QStringLiteral("menu_referral")));
+        QVERIFY(client.waitSettled(QStringLiteral("menu_referral")));
+        QVERIFY(client.click(QStringLiteral("menu_referral")));
+        QVERIFY(client.waitFor(QStringLiteral("referralHeadline")));
+        QTRY_VERIFY(!client.shown(QStringLiteral("menuFooter"))); // the sheet closed
+        QCOMPARE(client.text(QStringLiteral("myCodeText")), QStringLiteral("\u2066ZVDEMO\u2069"));
+        QCOMPARE(client.unnamedControls(), QString());
+        QVERIFY(client.type(QStringLiteral("inviterField"), QStringLiteral("zv-trial")));
+        QVERIFY(client.click(QStringLiteral("applyButton")));
+        QTRY_VERIFY(!client.shown(QStringLiteral("applyPanel")));
+        QCOMPARE(server_.lastRequest("/v1/referral/apply")["body"]["code"], "zvtrial");
+        QVERIFY(client.click(QStringLiteral("shareTelegramButton")));
+        QTRY_COMPARE(client.call(QStringLiteral("opened")).value(u"urls").toArray().size(), 1);
+        QVERIFY(client.call(QStringLiteral("opened")).value(u"urls").toArray().at(0).toString().startsWith(
+            QStringLiteral("https://t.me/share/url?url=https")));
+        QCOMPARE(client.stop(), 0);
+    }
+
     // Every control the keyboard reaches has a name a screen reader can
     // say: the home screen, the servers sheet, the menu.
     void everyControlHasAName()

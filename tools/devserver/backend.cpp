@@ -442,7 +442,7 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
         if (!referrer.isEmpty()) {
             bool known = false;
             for (const User &u : users_)
-                known = known || u.referralCode == referrer;
+                known = known || u.referralCode.compare(referrer, Qt::CaseInsensitive) == 0;
             if (!known)
                 return fail(400, "bad_referrer", QStringLiteral("کد معرف پیدا نشد."));
         }
@@ -454,6 +454,8 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
         user.account = Json::parse(R"({"active":true,"is_trial":true,"plan_type":"unlimited","days_left":1,
             "seconds_left":86400,"max_devices":1,"usage":{"used":0,"limit":0,"limited":false},"telegram_linked":false})");
         user.account["expire_at"] = t + 86400;
+        if (!referrer.isEmpty())
+            user.account["referred_by"] = ss(referrer.toUpper());
         users_.insert(username, user);
         return ok(signIn(users_[username], body, "حساب شما ساخته شد و یک روز اشتراک هدیه گرفتید."));
     }

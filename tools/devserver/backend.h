@@ -107,6 +107,8 @@ private:
     std::optional<Json> findPlan(const QString &id) const;
     void settle(Payment &payment);
     void markPaid(Payment &payment);
+    // Whether any of the user's payments (but the one given) has been paid.
+    bool hasPaid(const QString &username, const Payment *except = nullptr) const;
     void grant(User &user, const Json &plan);
     void deliverReplies(const QString &username);
     Json campaignsFor(const User &user) const;

@@ -159,12 +159,34 @@ void Backend::settle(Payment &payment)
         markPaid(payment);
 }
 
+bool Backend::hasPaid(const QString &username, const Payment *except) const
+{
+    for (const Payment &p : payments_)
+        if (&p != except && p.username == username && p.object.value("status", std::string()) == "paid")
+            return true;
+    return false;
+}
+
 void Backend::markPaid(Payment &payment)
 {
+    // A referred user's first purchase brings the inviter their days.
+    const bool first = !hasPaid(payment.username, &payment);
     payment.object["status"] = "paid";
     auto user = users_.find(payment.username);
-    if (user != users_.end())
-        grant(*user, payment.plan);
+    if (user == users_.end())
+        return;
+    grant(*user, payment.plan);
+    const std::string inviterCode = user->account.value("referred_by", std::string());
+    if (!first || inviterCode.empty())
+        return;
+    const qint64 days = appConfig_.contains("referral") ? appConfig_["referral"].value("days", 3) : 3;
+    for (User &inviter : users_)
+        if (inviter.referralCode.toStdString() == inviterCode && inviter.account.value("active", false)) {
+            const qint64 seconds = inviter.account.value("seconds_left", qint64(0)) + days * 86400;
+            inviter.account["seconds_left"] = seconds;
+            inviter.account["days_left"] = seconds / 86400;
+            inviter.account["expire_at"] = now() + seconds;
+        }
 }
 
 void Backend::deliverReplies(const QString &username)
@@ -185,20 +207,24 @@ void Backend::deliverReplies(const QString &username)
 
 Json Backend::referralFor(const User &user) const
 {
-    qint64 invited = 0;
+    qint64 invited = 0, purchased = 0;
     for (const User &u : users_)
-        if (u.account.value("referred_by", std::string()) == user.referralCode.toStdString())
+        if (u.account.value("referred_by", std::string()) == user.referralCode.toStdString()) {
             ++invited;
+            purchased += hasPaid(u.username);
+        }
+    const qint64 days = appConfig_.contains("referral") ? appConfig_["referral"].value("days", 3) : 3;
     Json out = Json::object();
     out["code"] = ss(user.referralCode);
     const std::string link = "https:/" "/t.me/Qelmar_bot?start=ref_" + ss(user.referralCode);
     out["link"] = link;
     out["share_text"] = "با زورویک بدون قطعی وصل شو! با کد من ثبت‌نام کن: " + link;
     out["invited"] = invited;
-    out["purchased"] = 0;
-    out["earned_days"] = 0;
-    out["days"] = appConfig_.contains("referral") ? appConfig_["referral"].value("days", 3) : 3;
-    out["can_apply"] = !user.account.contains("referred_by");
+    out["purchased"] = purchased;
+    out["earned_days"] = purchased * days;
+    out["days"] = days;
+    // An inviter's code is taken until the first purchase.
+    out["can_apply"] = !user.account.contains("referred_by") && !hasPaid(user.username);
     return out;
 }
 
@@ -348,9 +374,13 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
         const QString code = text(body, "code").trimmed();
         if (user.account.contains("referred_by"))
             return fail(400, "already", QStringLiteral("کد معرف قبلاً ثبت شده است."));
+        if (hasPaid(user.username))
+            return fail(400, "too_late", QStringLiteral("بعد از اولین خرید، کد معرف ثبت نمی‌شود."));
         for (const User &other : users_)
-            if (other.referralCode == code && other.username != user.username) {
-                user.account["referred_by"] = ss(code);
+            // Codes are compared regardless of case here (the client sends
+            // what was typed).
+            if (other.referralCode.compare(code, Qt::CaseInsensitive) == 0 && other.username != user.username) {
+                user.account["referred_by"] = ss(other.referralCode);
                 Json out = referralFor(user);
                 out["message"] = "کد معرف ثبت شد.";
                 return ok(out);

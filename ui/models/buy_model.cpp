@@ -1,11 +1,11 @@
 #include "buy_model.h"
 
 #include "model_context.h"
+#include "sharing.h"
 #include "user_action.h"
 
 #include "api/api.h"
 #include "app_state/app_state.h"
-#include "app_state/clipboard.h"
 #include "app_state/url_opener.h"
 #include "common/fa.h"
 
@@ -866,10 +866,8 @@ QCoro::Task<void> BuyModel::claimTask()
 
 void BuyModel::copy(const QString &text, const QString &message)
 {
-    if (text.isEmpty())
-        return;
-    Clipboard::setText(text);
-    Q_EMIT toast(message, false);
+    if (Sharing::copy(text))
+        Q_EMIT toast(message, false);
 }
 
 void BuyModel::copyAmount()

@@ -1,4 +1,5 @@
 #include "menu_model.h"
+#include "navigator.h"
 
 #include "api/api_exception.h"
 #include "app_state/app_state.h"
@@ -181,8 +182,11 @@ void MenuModel::activate(const QString &key)
     if (key == u"news") {
         Q_EMIT closeRequested();
         Q_EMIT announcementsRequested();
-    } else if (key == u"campaigns" || key == u"referral") {
-        // Their screens are not part of this build: the sheet just closes.
+    } else if (key == u"referral") {
+        Q_EMIT closeRequested();
+        Navigator::instance()->open(QStringLiteral("referral"));
+    } else if (key == u"campaigns") {
+        // Its screen is not part of this build: the sheet just closes.
         Q_EMIT closeRequested();
     } else if (key == u"tv") {
         Q_EMIT tvAsked();

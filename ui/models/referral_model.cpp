@@ -1,0 +1,197 @@
+#include "referral_model.h"
+
+#include "model_context.h"
+#include "sharing.h"
+#include "user_action.h"
+
+#include "api/api.h"
+#include "app_state/app_state.h"
+#include "common/fa.h"
+
+namespace zorvik {
+
+using namespace Qt::StringLiterals;
+
+ReferralModel::ReferralModel(QObject *parent)
+    : QObject(parent)
+    , state_(ModelContext::state())
+{
+    attach();
+}
+
+ReferralModel::ReferralModel(AppState &state, QObject *parent)
+    : QObject(parent)
+    , state_(&state)
+{
+    attach();
+}
+
+void ReferralModel::attach()
+{
+    areas_.add([this] { return QVariantList{int(body()), errorText(), busy_}; }, [this] { Q_EMIT viewChanged(); });
+    areas_.add([this] {
+        return QVariantList{myCode(), heroTitle(), heroLine(), invited(), purchased(), earnedDays(), lastStep(), canApply()};
+    }, [this] { Q_EMIT dataChanged(); });
+}
+
+void ReferralModel::update()
+{
+    areas_.update();
+}
+
+QString ReferralModel::text(const char *key) const
+{
+    const Json *value = data_ ? json::member(*data_, key) : nullptr;
+    return value && value->is_string() ? qs(value->get<std::string>()) : QString();
+}
+
+QString ReferralModel::count(const char *key) const
+{
+    return fa(data_ ? json::cut(*data_, key, 0) : 0);
+}
+
+ReferralModel::Body ReferralModel::body() const
+{
+    if (data_)
+        return Body::Content;
+    return error_ ? Body::LoadError : Body::Loading;
+}
+
+QString ReferralModel::myCode() const
+{
+    return text("code");
+}
+
+qint64 ReferralModel::days() const
+{
+    return data_ ? json::cut(*data_, "days", 3) : 3;
+}
+
+QString ReferralModel::heroTitle() const
+{
+    return u"هر دعوت = "_s + fa(days()) + u" روز هدیه"_s;
+}
+
+QString ReferralModel::heroLine() const
+{
+    return u"هر دوستی که با کد شما ثبت‌نام کند و اشتراک بخرد، "_s + fa(days())
+        + u" روز به اشتراک شما اضافه می‌شود."_s;
+}
+
+QString ReferralModel::invited() const
+{
+    return count("invited");
+}
+
+QString ReferralModel::purchased() const
+{
+    return count("purchased");
+}
+
+QString ReferralModel::earnedDays() const
+{
+    return count("earned_days");
+}
+
+QString ReferralModel::lastStep() const
+{
+    return u"با اولین خرید اشتراکِ دوستتان، "_s + fa(days()) + u" روز به اشتراک شما اضافه می‌شود."_s;
+}
+
+bool ReferralModel::canApply() const
+{
+    return data_ && json::isTrue(*data_, "can_apply");
+}
+
+void ReferralModel::load()
+{
+    loadTask();
+}
+
+QCoro::Task<void> ReferralModel::loadTask()
+{
+    if (!state_)
+        co_return;
+    QPointer<ReferralModel> self(this);
+    Json response;
+    std::optional<QString> failure;
+    try {
+        response = co_await state_->api().get(u"/v1/referral"_s);
+    } catch (const ApiException &e) {
+        failure = e.message;
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        error_ = failure; // what was shown stays
+    } else {
+        data_ = response.is_object() ? response : Json::object();
+        error_.reset();
+    }
+    update();
+}
+
+void ReferralModel::apply(const QString &code)
+{
+    applyTask(code);
+}
+
+QCoro::Task<void> ReferralModel::applyTask(QString code)
+{
+    code = code.trimmed();
+    if (!state_ || code.isEmpty() || busy_)
+        co_return;
+    QPointer<ReferralModel> self(this);
+    busy_ = true;
+    update();
+    Json response;
+    std::optional<ActionFailure> failure;
+    try {
+        Json body = Json::object();
+        body["code"] = ss(code); // (no braced list: GCC 12 cannot keep one in a coroutine frame)
+        response = co_await state_->api().post(u"/v1/referral/apply"_s, std::move(body));
+    } catch (const ApiException &) {
+        failure = UserAction::current();
+    }
+    if (!self)
+        co_return;
+    busy_ = false;
+    if (failure) {
+        update();
+        Q_EMIT toast(failure->message, true);
+        co_return;
+    }
+    // The updated referral object when the reply is one; otherwise (just
+    // an ok and a message) read it again rather than blank the screen.
+    const Json *own = json::member(response, "code");
+    const bool whole = own && own->is_string();
+    if (whole)
+        data_ = response;
+    update();
+    const Json *message = json::member(response, "message");
+    static const QString done = QStringLiteral("ثبت شد.");
+    Q_EMIT toast(message && message->is_string() ? qs(message->get<std::string>()) : done, false);
+    if (!whole)
+        co_await loadTask();
+}
+
+void ReferralModel::copyCode()
+{
+    if (Sharing::copy(myCode()))
+        Q_EMIT toast(u"کد معرف کپی شد."_s, false);
+}
+
+void ReferralModel::copyShareText()
+{
+    if (Sharing::copy(text("share_text")))
+        Q_EMIT toast(u"متن دعوت کپی شد؛ برای دوستانتان بفرستید."_s, false);
+}
+
+void ReferralModel::shareTelegram()
+{
+    const QString address = Sharing::telegramShareUrl(text("link"), text("share_text"));
+    if (const auto failure = UserAction::runNow([&] { AppState::openUrl(address); }))
+        Q_EMIT toast(failure->message, true);
+}
+
+} // namespace zorvik
