@@ -96,8 +96,8 @@ void Backend::seed()
         "latest_version": "1.0.20",
         "bot_username": "Qelmar_bot",
         "promo": {"enabled": true, "badge": "۳۰٪ تخفیف"},
-        "referral": {"enabled": false, "days": 7},
-        "campaigns": {"enabled": false, "count": 0}
+        "referral": {"enabled": true, "days": 7},
+        "campaigns": {"enabled": true, "count": 2}
     })");
     appConfig_["download"] = Json::object();
     appConfig_["download"]["windows"] = "https:/" "/zorvik.example/download/ZorvikVPN-setup.exe";
@@ -240,6 +240,8 @@ void Backend::reset()
     planCatalogue_ = Json::object();
     shopEnabled_ = true;
     payments_.clear();
+    campaignItems_ = Json();
+    campaignWon_ = Json();
     nextPaymentId_ = 1001;
     messages_.clear();
     pendingReplies_.clear();

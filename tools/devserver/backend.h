@@ -140,6 +140,8 @@ private:
     Json planCatalogue_ = Json::object();
     bool shopEnabled_ = true;
     QList<Payment> payments_;
+    Json campaignItems_; // null: the built-in campaigns
+    Json campaignWon_;
     qint64 nextPaymentId_ = 1001;
     QList<Message> messages_;
     QList<Message> pendingReplies_; // with their due time in object["at"]

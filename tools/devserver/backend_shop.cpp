@@ -231,6 +231,19 @@ Json Backend::referralFor(const User &user) const
 Json Backend::campaignsFor(const User &user) const
 {
     const qint64 t = now();
+    Json out = Json::object();
+    out["now"] = t;
+    out["referral"] = referralFor(user);
+    if (!campaignItems_.is_null()) {
+        // As the control API set them.
+        out["items"] = campaignItems_;
+        out["won"] = campaignWon_.is_null() ? Json::array() : campaignWon_;
+        return out;
+    }
+    // Invitations recorded with this user's code move the first campaign.
+    qint64 invited = 0;
+    for (const User &u : users_)
+        invited += u.account.value("referred_by", std::string()) == user.referralCode.toStdString();
     Json items = Json::array();
     Json invite = Json::object();
     invite["kind"] = "referral";
@@ -241,7 +254,7 @@ Json Backend::campaignsFor(const User &user) const
     invite["end_at"] = t + 86400 * 5 + 3600 * 3;
     invite["slots_left"] = 12;
     invite["need"] = 3;
-    invite["progress"] = 1;
+    invite["progress"] = invited;
     invite["reward_days"] = 30;
     items.push_back(invite);
     Json offer = Json::object();
@@ -249,24 +262,32 @@ Json Backend::campaignsFor(const User &user) const
     offer["title"] = "خرید سه‌ماهه، ۲۰ گیگ هدیه";
     offer["rule_text"] = "هر اشتراک سه‌ماهه بخرید";
     offer["reward_text"] = "۲۰ گیگ حجم اضافه";
+    offer["body"] = "تا پایان جشنواره، با هر خرید سه‌ماهه ۲۰ گیگ حجم هدیه بگیرید.";
     offer["end_at"] = t + 86400 * 2;
     offer["slots_left"] = 40;
     offer["reward_gb"] = 20;
     items.push_back(offer);
-    Json ended = Json::object();
-    ended["kind"] = "referral";
-    ended["title"] = "جشنواره پاییز";
-    ended["reward_text"] = "۷ روز اشتراک";
-    ended["sold_out"] = true;
-    ended["need"] = 1;
-    ended["reward_days"] = 7;
-    items.push_back(ended);
-    Json won = Json::array({Json{{"title", "جشنواره تابستان"}, {"at", t - 86400 * 40}, {"days", 7}, {"gb", 0}}});
-    Json out = Json::object();
-    out["now"] = t;
+    Json done = Json::object();
+    done["kind"] = "referral";
+    done["title"] = "اولین دعوت";
+    done["rule_text"] = "یک دوست را دعوت کنید";
+    done["reward_text"] = "۷ روز اشتراک";
+    done["done"] = true;
+    done["need"] = 1;
+    done["progress"] = 1;
+    done["reward_days"] = 7;
+    items.push_back(done);
+    Json gone = Json::object();
+    gone["kind"] = "purchase";
+    gone["title"] = "جشنواره پاییز";
+    gone["rule_text"] = "خرید اشتراک شش‌ماهه";
+    gone["reward_text"] = "۱۰ روز اشتراک";
+    gone["sold_out"] = true;
+    gone["reward_days"] = 10;
+    items.push_back(gone);
     out["items"] = items;
-    out["won"] = won;
-    out["referral"] = referralFor(user);
+    out["won"] = Json::array({Json{{"title", "اولین دعوت"}, {"at", t - 86400 * 40}, {"days", 7}, {"gb", 0}},
+                              Json{{"title", "جشنواره تابستان"}, {"at", t - 86400 * 3}, {"days", 0}, {"gb", 2.5}}});
     return out;
 }
 
@@ -505,6 +526,13 @@ std::optional<HttpServer::Response> Backend::controlShop(const QByteArray &path,
         if (user != users_.end() && m.object["from"] != "user")
             ++user->supportUnread;
         return reply(200, m.object);
+    }
+    if (path == "/control/campaigns") {
+        // {"items": [...], "won": [...]} replaces the campaigns; {} brings
+        // back the built-in ones.
+        campaignItems_ = body.contains("items") ? body["items"] : Json();
+        campaignWon_ = body.contains("won") ? body["won"] : Json();
+        return reply(200, Json::object());
     }
     if (path == "/control/timing") {
         // {"review_seconds": 5, "reply_seconds": 3}
