@@ -56,6 +56,7 @@ Item {
         "buy": { component: buyScreen },
         "support": { component: supportScreen },
         "referral": { component: referralScreen },
+        "campaigns": { component: campaignsScreen },
         "servers": { component: serversSheet, sheet: true },
         "menu": { component: menuSheet, sheet: true }
     })
@@ -149,6 +150,7 @@ Item {
     Component { id: buyScreen; BuyScreen {} }
     Component { id: supportScreen; SupportScreen {} }
     Component { id: referralScreen; ReferralScreen {} }
+    Component { id: campaignsScreen; CampaignsScreen {} }
     Component { id: serversSheet; ServersSheet {} }
     Component { id: menuSheet; MenuSheet {} }
 }

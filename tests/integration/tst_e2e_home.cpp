@@ -3,6 +3,7 @@
 // and the dialogs that stop a connection.
 #include "support/client_fixture.h"
 #include "support/devserver_fixture.h"
+#include "support/state_fixture.h"
 #include "vpn/tunnel_settings.h"
 
 #include <QNetworkProxy>
@@ -156,6 +157,52 @@ private Q_SLOTS:
         QTRY_COMPARE(client.call(QStringLiteral("opened")).value(u"urls").toArray().size(), 1);
         QVERIFY(client.call(QStringLiteral("opened")).value(u"urls").toArray().at(0).toString().startsWith(
             QStringLiteral("https://t.me/share/url?url=https")));
+        QCOMPARE(client.stop(), 0);
+    }
+
+    // The menu's campaigns item: the invitation campaign's progress moves
+    // once the devserver records an invitation; a code applied (the field
+    // empties, the panel goes), the invitation shared, the history opened.
+    void campaignsFromTheMenu()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.click(QStringLiteral("menuButton")));
+        QVERIFY(client.waitFor(QStringLiteral("menu_campaigns")));
+        QVERIFY(client.waitSettled(QStringLiteral("menu_campaigns")));
+        QVERIFY(client.click(QStringLiteral("menu_campaigns")));
+        QVERIFY(client.waitFor(QStringLiteral("nextReward")));
+        QCOMPARE(client.unnamedControls(), QString());
+        QCOMPARE(client.text(QStringLiteral("campaignProgress_0")), QStringLiteral("۰ از ۳"));
+        QCOMPARE(client.text(QStringLiteral("nextRewardText")), QStringLiteral("۱ ماه رایگان"));
+        QVERIFY(client.text(QStringLiteral("campaignTimeLeft_0")).startsWith(QStringLiteral("مانده: ۵ روز و ")));
+
+        // Somebody signs up with the user's code: pulled again, the
+        // campaign has moved.
+        {
+            StateFixture friendSide;
+            friendSide.start({server_.api()}, server_.caFile());
+            QVERIFY(runTask(friendSide.state->registerAccount(QStringLiteral("friend1"), QStringLiteral("friend1234"),
+                                                              QStringLiteral("ZVDEMO"))).value);
+        }
+        QVERIFY(client.type(QStringLiteral("campaignsInviterField"), QStringLiteral("zv-trial")));
+        QVERIFY(client.click(QStringLiteral("campaignsApplyButton")));
+        QTRY_VERIFY(!client.shown(QStringLiteral("campaignsApplyPanel")));
+        QCOMPARE(server_.lastRequest("/v1/referral/apply")["body"]["code"], "zvtrial");
+        // The reload after the apply brought the new progress.
+        QTRY_COMPARE(client.text(QStringLiteral("campaignProgress_0")), QStringLiteral("۱ از ۳"));
+        QCOMPARE(client.text(QStringLiteral("inviteStats")), QStringLiteral("۱ دعوت • ۰ خرید"));
+
+        QVERIFY(client.click(QStringLiteral("campaignAction_0"))); // "دعوت"
+        QTRY_COMPARE(client.call(QStringLiteral("opened")).value(u"urls").toArray().size(), 1);
+        QVERIFY(client.call(QStringLiteral("opened")).value(u"urls").toArray().at(0).toString().startsWith(
+            QStringLiteral("https://t.me/share/url?url=")));
+        QVERIFY(client.click(QStringLiteral("historyButton")));
+        QVERIFY(client.waitFor(QStringLiteral("historyTitle")));
+        QVERIFY(client.keys({QStringLiteral("Escape")}));
+        QTRY_VERIFY(!client.shown(QStringLiteral("historyTitle")));
+        QVERIFY(client.shown(QStringLiteral("campaignsScreen")));
         QCOMPARE(client.stop(), 0);
     }
 

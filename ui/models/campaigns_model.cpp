@@ -356,6 +356,14 @@ void CampaignsModel::update()
     areas_.update();
 }
 
+QVariantList CampaignsModel::historySnapshot() const
+{
+    QVariantList out;
+    for (const WonRow &row : history_.rows())
+        out << QVariantMap{{u"title"_s, row.title}, {u"date"_s, row.date}, {u"gift"_s, row.gift}};
+    return out;
+}
+
 void CampaignsModel::retime()
 {
     bool anyEnd = false;

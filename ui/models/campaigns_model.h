@@ -88,6 +88,14 @@ class CampaignsModel : public QObject {
 public:
     enum class Body { Loading, LoadError, Content };
     Q_ENUM(Body)
+    // A card's look, for QML.
+    enum Look {
+        Done = CampaignCard::Done,
+        SoldOut = CampaignCard::SoldOut,
+        OpenInvitation = CampaignCard::OpenInvitation,
+        SpecialOffer = CampaignCard::SpecialOffer,
+    };
+    Q_ENUM(Look)
 
     explicit CampaignsModel(QObject *parent = nullptr);
     explicit CampaignsModel(AppState &state, QObject *parent = nullptr);
@@ -120,6 +128,10 @@ public:
     qint64 clockOffset() const { return clockOffset_; }
     // The backend's clock: local seconds plus the offset.
     qint64 now() const;
+
+    // The rewards won as they are now, for the history sheet (which keeps
+    // what it showed when opened): title, date, gift.
+    Q_INVOKABLE QVariantList historySnapshot() const;
 
     Q_INVOKABLE void load();
     QCoro::Task<void> loadTask();

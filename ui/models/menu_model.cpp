@@ -182,12 +182,9 @@ void MenuModel::activate(const QString &key)
     if (key == u"news") {
         Q_EMIT closeRequested();
         Q_EMIT announcementsRequested();
-    } else if (key == u"referral") {
+    } else if (key == u"referral" || key == u"campaigns") {
         Q_EMIT closeRequested();
-        Navigator::instance()->open(QStringLiteral("referral"));
-    } else if (key == u"campaigns") {
-        // Its screen is not part of this build: the sheet just closes.
-        Q_EMIT closeRequested();
+        Navigator::instance()->open(key);
     } else if (key == u"tv") {
         Q_EMIT tvAsked();
     } else if (key == u"support") {
