@@ -138,12 +138,23 @@ private Q_SLOTS:
         QVERIFY(!m.ticking());
         m.setShown(true);
         QVERIFY(m.ticking());
-        // Ended: "تمام شد", and the campaigns once more from the backend.
+        // Ended: "تمام شد", no action any more, and the campaigns once more
+        // from the backend — once, even while it still calls it open.
+        answer["now"] = backend + 95; // the backend's clock has moved on as well
+        server_.control(QStringLiteral("/control/override"), Json{{"path", "/v1/campaigns"}, {"body", answer}});
         server_.clearLog();
         local_ += 89;
         m.tick();
         QCOMPARE(m.cards().at(0).timeLeft, utf8("مانده: تمام شد"));
+        QCOMPARE(m.cards().at(0).look, int(CampaignCard::SoldOut));
         QTRY_COMPARE(server_.count("/v1/campaigns"), 1);
+        for (int i = 0; i < 3; ++i) {
+            ++local_;
+            m.tick();
+            QTest::qWait(50);
+        }
+        QCOMPARE(server_.count("/v1/campaigns"), 1);
+        QCOMPARE(m.cards().at(0).look, int(CampaignCard::SoldOut));
     }
 
     void theTickerIdlesWithoutEndTimes()
@@ -192,6 +203,17 @@ private Q_SLOTS:
         s->model->copyShareText();
         QCOMPARE(toasts.size(), 0);
         QVERIFY(copied_.isEmpty());
+    }
+
+    // "خرید": the buy screen (here, with no screens, the bot), then the
+    // campaigns again.
+    void buyingReloads()
+    {
+        auto s = screen();
+        server_.clearLog();
+        QVERIFY(runVoid(s->model->buyTask()).value);
+        QCOMPARE(opened_.size(), 1);
+        QCOMPARE(server_.count("/v1/campaigns"), 1);
     }
 
     void shareApplyAndTheDevserversCampaigns()

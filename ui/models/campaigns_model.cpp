@@ -238,9 +238,12 @@ Json CampaignsModel::ref() const
 
 std::optional<Json> CampaignsModel::nextCampaign() const
 {
-    for (const Json &c : items())
-        if (isInvitation(c) && !isDone(c) && !isSoldOut(c))
+    const qint64 t = now();
+    for (const Json &c : items()) {
+        const qint64 endAt = json::cut(c, "end_at", 0);
+        if (isInvitation(c) && !isDone(c) && !isSoldOut(c) && !(endAt > 0 && endAt <= t))
             return c;
+    }
     return std::nullopt;
 }
 
@@ -317,10 +320,14 @@ void CampaignsModel::update()
         CampaignCard card;
         card.key = QString::number(index++) + u'/' + textOf(c, "title");
         const bool invitation = isInvitation(c);
-        card.look = isDone(c) ? CampaignCard::Done
-            : isSoldOut(c)    ? CampaignCard::SoldOut
-            : invitation      ? CampaignCard::OpenInvitation
-                              : CampaignCard::SpecialOffer;
+        // One whose end has passed offers nothing any more, whatever the
+        // last answer said: it reads as finished until the backend's next.
+        const qint64 ends = json::cut(c, "end_at", 0);
+        const bool ended = ends > 0 && ends <= t;
+        card.look = isDone(c)              ? CampaignCard::Done
+            : isSoldOut(c) || ended        ? CampaignCard::SoldOut
+            : invitation                   ? CampaignCard::OpenInvitation
+                                           : CampaignCard::SpecialOffer;
         card.title = textOf(c, "title");
         card.rule = textOf(c, "rule_text");
         card.reward = textOf(c, "reward_text");
@@ -335,6 +342,8 @@ void CampaignsModel::update()
         const qint64 endAt = json::cut(c, "end_at", 0);
         if (open && endAt > 0)
             card.timeLeft = u"مانده: "_s + left(endAt, t);
+        else if (ended && !isDone(c) && !isSoldOut(c))
+            card.timeLeft = u"مانده: "_s + left(endAt, t); // "تمام شد"
         const Json *placesLeft = json::member(c, "slots_left");
         if (open && placesLeft && placesLeft->is_number())
             card.places = fa(json::cut(c, "slots_left", 0)) + u" جای خالی"_s;
@@ -393,15 +402,22 @@ void CampaignsModel::tick()
         return;
     // An open campaign whose end has passed no longer offers its action:
     // the backend says what it has become.
+    // Read once more for each end that passes (not every second while the
+    // backend still calls it open).
     const qint64 t = now();
+    bool reload = false;
     for (const Json &c : items()) {
         const qint64 endAt = json::cut(c, "end_at", 0);
         if (endAt > 0 && endAt <= t && !isDone(c) && !isSoldOut(c)) {
-            if (!loading_)
-                load();
-            break;
+            const QString key = QString::number(endAt) + u'/' + textOf(c, "title");
+            if (!endsSeen_.contains(key)) {
+                endsSeen_.insert(key);
+                reload = true;
+            }
         }
     }
+    if (reload && !loading_)
+        load();
     update();
 }
 
@@ -513,10 +529,14 @@ QCoro::Task<void> CampaignsModel::buyTask()
         co_return;
     QPointer<CampaignsModel> self(this);
     QPointer<AppState> state = state_;
-    const std::optional<ActionFailure> failure = co_await UserAction::run([state]() -> QCoro::Task<void> {
+    // (The operation and its task are held here: GCC 12 loses temporaries
+    // of a co_await expression.)
+    UserAction::Operation operation = [state]() -> QCoro::Task<void> {
         if (state)
             co_await state->openBuy();
-    });
+    };
+    auto task = UserAction::run(operation);
+    const std::optional<ActionFailure> failure = co_await std::move(task);
     if (!self)
         co_return;
     if (failure)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -173,6 +174,7 @@ private:
     bool shown_ = true;
     bool loading_ = false;
     qint64 clockOffset_ = 0;
+    QSet<QString> endsSeen_; // ends a reload was made for
     std::function<qint64()> local_;
     QTimer ticker_;
     KeyedList<CampaignCard> cards_;
