@@ -18,8 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Json kEmpty = Json::array();
-
 Json objectsIn(const Json *object, const char *key)
 {
     Json out = Json::array();
@@ -473,9 +471,7 @@ QCoro::Task<void> CampaignsModel::applyTask(QString code)
     Json response;
     std::optional<ActionFailure> failure;
     try {
-        Json body = Json::object();
-        body["code"] = ss(code); // (no braced list: GCC 12 cannot keep one in a coroutine frame)
-        response = co_await state_->api().post(u"/v1/referral/apply"_s, std::move(body));
+        response = co_await Sharing::applyInviterCode(state_->api(), code);
     } catch (const ApiException &) {
         failure = UserAction::current();
     }
@@ -487,9 +483,7 @@ QCoro::Task<void> CampaignsModel::applyTask(QString code)
         Q_EMIT toast(failure->message, true);
         co_return;
     }
-    const Json *message = json::member(response, "message");
-    static const QString done = QStringLiteral("ثبت شد.");
-    Q_EMIT toast(message && message->is_string() ? qs(message->get<std::string>()) : done, false);
+    Q_EMIT toast(Sharing::appliedMessage(response), false);
     Q_EMIT codeApplied();
     co_await loadTask();
     if (!self)
@@ -500,22 +494,20 @@ QCoro::Task<void> CampaignsModel::applyTask(QString code)
 
 void CampaignsModel::shareTelegram()
 {
-    const Json r = ref();
-    const QString address = Sharing::telegramShareUrl(textOf(r, "link"), textOf(r, "share_text"));
-    if (const auto failure = UserAction::runNow([&] { AppState::openUrl(address); }))
-        Q_EMIT toast(failure->message, true);
+    if (const auto failure = Sharing::shareTelegram(ref()))
+        Q_EMIT toast(*failure, true);
 }
 
 void CampaignsModel::copyCode()
 {
     if (Sharing::copy(myCode()))
-        Q_EMIT toast(u"کد معرف کپی شد."_s, false);
+        Q_EMIT toast(Sharing::kCodeCopied, false);
 }
 
 void CampaignsModel::copyShareText()
 {
     if (Sharing::copy(textOf(ref(), "share_text")))
-        Q_EMIT toast(u"متن دعوت کپی شد؛ برای دوستانتان بفرستید."_s, false);
+        Q_EMIT toast(Sharing::kShareTextCopied, false);
 }
 
 void CampaignsModel::buy()

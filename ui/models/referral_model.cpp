@@ -147,9 +147,7 @@ QCoro::Task<void> ReferralModel::applyTask(QString code)
     Json response;
     std::optional<ActionFailure> failure;
     try {
-        Json body = Json::object();
-        body["code"] = ss(code); // (no braced list: GCC 12 cannot keep one in a coroutine frame)
-        response = co_await state_->api().post(u"/v1/referral/apply"_s, std::move(body));
+        response = co_await Sharing::applyInviterCode(state_->api(), code);
     } catch (const ApiException &) {
         failure = UserAction::current();
     }
@@ -168,9 +166,7 @@ QCoro::Task<void> ReferralModel::applyTask(QString code)
     if (whole)
         data_ = response;
     update();
-    const Json *message = json::member(response, "message");
-    static const QString done = QStringLiteral("ثبت شد.");
-    Q_EMIT toast(message && message->is_string() ? qs(message->get<std::string>()) : done, false);
+    Q_EMIT toast(Sharing::appliedMessage(response), false);
     if (!whole)
         co_await loadTask();
 }
@@ -178,20 +174,19 @@ QCoro::Task<void> ReferralModel::applyTask(QString code)
 void ReferralModel::copyCode()
 {
     if (Sharing::copy(myCode()))
-        Q_EMIT toast(u"کد معرف کپی شد."_s, false);
+        Q_EMIT toast(Sharing::kCodeCopied, false);
 }
 
 void ReferralModel::copyShareText()
 {
     if (Sharing::copy(text("share_text")))
-        Q_EMIT toast(u"متن دعوت کپی شد؛ برای دوستانتان بفرستید."_s, false);
+        Q_EMIT toast(Sharing::kShareTextCopied, false);
 }
 
 void ReferralModel::shareTelegram()
 {
-    const QString address = Sharing::telegramShareUrl(text("link"), text("share_text"));
-    if (const auto failure = UserAction::runNow([&] { AppState::openUrl(address); }))
-        Q_EMIT toast(failure->message, true);
+    if (const auto failure = Sharing::shareTelegram(data_.value_or(Json::object())))
+        Q_EMIT toast(*failure, true);
 }
 
 } // namespace zorvik

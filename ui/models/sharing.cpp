@@ -1,11 +1,28 @@
 #include "sharing.h"
 
+#include "user_action.h"
+
+#include "api/api.h"
+#include "app_state/app_state.h"
 #include "app_state/clipboard.h"
 #include "common/build_settings.h"
 
 #include <QUrl>
 
 namespace zorvik {
+
+const QString Sharing::kCodeCopied = QStringLiteral("کد معرف کپی شد.");
+const QString Sharing::kShareTextCopied = QStringLiteral("متن دعوت کپی شد؛ برای دوستانتان بفرستید.");
+
+namespace {
+
+QString textOf(const Json &object, const char *key)
+{
+    const Json *value = json::member(object, key);
+    return value && value->is_string() ? qs(value->get<std::string>()) : QString();
+}
+
+} // namespace
 
 bool Sharing::copy(const QString &text)
 {
@@ -26,6 +43,27 @@ QString Sharing::telegramShareUrl(const QString &link, const QString &shareText)
     return QStringLiteral("https://") + QString::fromUtf8(build::kShareHost) + QStringLiteral("/share/url?url=")
         + QString::fromLatin1(QUrl::toPercentEncoding(link, keep)) + QStringLiteral("&text=")
         + QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
+}
+
+std::optional<QString> Sharing::shareTelegram(const Json &referral)
+{
+    const QString address = telegramShareUrl(textOf(referral, "link"), textOf(referral, "share_text"));
+    if (const auto failure = UserAction::runNow([&] { AppState::openUrl(address); }))
+        return failure->message;
+    return std::nullopt;
+}
+
+QCoro::Task<Json> Sharing::applyInviterCode(Api &api, QString code)
+{
+    Json body = Json::object();
+    body["code"] = ss(code); // (no braced list: GCC 12 cannot keep one in a coroutine frame)
+    co_return co_await api.post(QStringLiteral("/v1/referral/apply"), std::move(body));
+}
+
+QString Sharing::appliedMessage(const Json &reply)
+{
+    const Json *message = json::member(reply, "message");
+    return message && message->is_string() ? qs(message->get<std::string>()) : QStringLiteral("ثبت شد.");
 }
 
 } // namespace zorvik
