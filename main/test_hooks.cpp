@@ -357,6 +357,11 @@ private:
     // view (stops at each area's ends).
     static void reveal(QQuickItem *item)
     {
+        // Rows, columns and lists lay out when they are polished before the
+        // next frame: do it now, innermost first, or an item that has just
+        // grown would seem out of reach of its list.
+        for (QQuickItem *outer = item->parentItem(); outer; outer = outer->parentItem())
+            outer->ensurePolished();
         for (QQuickItem *area = item->parentItem(); area; area = area->parentItem()) {
             if (!area->inherits("QQuickFlickable"))
                 continue;
