@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -28,14 +29,6 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
         return std::nullopt;
     }
     fchmod(log, 0600); // an existing file keeps its mode otherwise
-    // A failed exec reports through this pipe.
-    int errorFds[2];
-    if (pipe2(errorFds, O_CLOEXEC) != 0) {
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        close(log);
-        return std::nullopt;
-    }
 
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
@@ -43,35 +36,32 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Its own session: no terminal signal of ours reaches it.
-        setsid();
-        signal(SIGPIPE, SIG_DFL);
-        dup2(pipeFds[0], 0);
-        dup2(log, 1);
-        dup2(log, 2);
-        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
-            _exit(127);
-        execvp(program.c_str(), argv.data());
-        const int error = errno;
-        (void)!write(errorFds[1], &error, sizeof(error));
-        _exit(127);
-    }
+    // posix_spawn rather than fork: it does not copy this process's page
+    // tables (some 15 ms for a client of 200 MB), and it reports a failed
+    // exec itself. The child gets its own session (no terminal signal of
+    // ours reaches it) and the default SIGPIPE.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, log, 1);
+    posix_spawn_file_actions_adddup2(&actions, log, 2);
+    if (!workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[0]);
     close(log);
-    close(errorFds[1]);
-    if (pid < 0) {
+    if (error != 0) {
         close(pipeFds[1]);
-        close(errorFds[0]);
-        return std::nullopt;
-    }
-    int execError = 0;
-    const ssize_t got = read(errorFds[0], &execError, sizeof(execError));
-    close(errorFds[0]);
-    if (got > 0) {
-        close(pipeFds[1]);
-        waitpid(pid, nullptr, 0);
         return std::nullopt;
     }
     // The input, then end of file. A child that stops reading must not
