@@ -36,26 +36,40 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// Until the socket's state changes or data arrives, at most `limit`.
+QCoro::Task<void> socketChange(QTcpSocket *socket, qint64 limit)
+{
+    // One single-shot timer: due at the limit, or at once after a change.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(int(std::max<qint64>(1, limit)));
+    const auto now = [&wake] { wake.start(0); };
+    QObject::connect(socket, &QAbstractSocket::stateChanged, &wake, now);
+    QObject::connect(socket, &QIODevice::readyRead, &wake, now);
+    co_await qCoro(wake).waitForTimeout();
+}
+
 // Whether a SOCKS5 server on the port answers a greeting, within a moment.
+// Woken by the socket itself: the core answers within a millisecond of
+// being up, and a poll would add its period to every connect.
 QCoro::Task<bool> socksAnswers(quint16 port)
 {
     std::unique_ptr<QTcpSocket, DeleteLater> socket(new QTcpSocket);
-    socket->connectToHost(QHostAddress::LocalHost, port);
     QElapsedTimer clock;
     clock.start();
+    socket->connectToHost(QHostAddress::LocalHost, port);
     while (socket->state() != QAbstractSocket::ConnectedState) {
         if (socket->state() == QAbstractSocket::UnconnectedState || clock.elapsed() > 500)
             co_return false;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await socketChange(socket.get(), 500 - clock.elapsed());
     }
     socket->write(QByteArray("\x05\x01\x00", 3));
     QByteArray reply;
-    while (reply.size() < 2) {
+    for (;;) {
         reply += socket->readAll();
-        if (socket->state() != QAbstractSocket::ConnectedState || clock.elapsed() > 1000)
+        if (reply.size() >= 2 || socket->state() != QAbstractSocket::ConnectedState || clock.elapsed() > 1000)
             break;
-        if (reply.size() < 2)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await socketChange(socket.get(), 1000 - clock.elapsed());
     }
     socket->abort();
     co_return reply.size() >= 2 && reply.at(0) == 5 && reply.at(1) == 0;
@@ -244,19 +258,6 @@ void TunnelCore::emitStatus(const QString &state)
         onStatus_(status);
 }
 
-QCoro::Task<QString> TunnelCore::serviceName(QString xray)
-{
-    QProcess version;
-    version.setProgram(xray);
-    version.setArguments({QStringLiteral("version")});
-    version.setProcessChannelMode(QProcess::MergedChannels);
-    co_await qCoro(version).start();
-    co_await qCoro(version).waitForFinished(std::chrono::seconds(10));
-    const QByteArray output = version.readAll();
-    co_return output.contains("V2Ray") ? QStringLiteral("v2ray.core.app.stats.command.StatsService")
-                                       : QStringLiteral("xray.app.stats.command.StatsService");
-}
-
 QCoro::Task<void> TunnelCore::initialise()
 {
     QDir().mkpath(dataDir_);
@@ -336,9 +337,9 @@ QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QStri
     const std::optional<QString> xray = PingTest::xrayPath();
     if (!xray)
         throw TunnelCoreError("برنامه‌ی هسته‌ی اتصال پیدا نشد؛ برنامه را دوباره نصب کنید.");
-    if (xray_ != *xray || service_.isEmpty()) {
+    if (xray_ != *xray) {
         xray_ = *xray;
-        service_ = co_await serviceName(xray_);
+        service_.clear(); // learned from the first statistics answer
     }
 
     socksPort_ = 0;
@@ -401,7 +402,9 @@ QCoro::Task<void> TunnelCore::waitUntilConnected(qint64 pid)
         // Only our own core counts: an answer while it is gone is not its.
         if (answers && platform::processRunning(pid))
             break;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        // A refused local connection costs next to nothing; the core is
+        // up some 10 ms after its start.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
     }
     executable_ = QString::fromStdString(platform::processExecutable(pid).value_or(""));
     writeRecord(true);
@@ -414,6 +417,31 @@ QCoro::Task<void> TunnelCore::waitUntilConnected(qint64 pid)
 
 QCoro::Task<std::optional<std::pair<qint64, qint64>>> TunnelCore::queryStats()
 {
+    if (!service_.isEmpty()) {
+        auto stats = co_await queryStats(service_);
+        co_return stats;
+    }
+    // The core's statistics service under Xray's name, or under the older
+    // one of cores built from the same sources; the first that answers is
+    // kept (and recorded, for a later run that takes the core over).
+    QPointer<TunnelCore> self(this);
+    for (const QString &candidate : {QStringLiteral("xray.app.stats.command.StatsService"),
+                                    QStringLiteral("v2ray.core.app.stats.command.StatsService")}) {
+        auto stats = co_await queryStats(candidate);
+        if (!self)
+            co_return std::nullopt;
+        if (stats) {
+            service_ = candidate;
+            if (pid_ && connected_)
+                writeRecord(true);
+            co_return stats;
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::pair<qint64, qint64>>> TunnelCore::queryStats(QString service)
+{
     // gRPC over HTTP/2 with prior knowledge: QueryStatsRequest{pattern = 1}.
     QByteArray message;
     const QByteArray pattern = "outbound>>>proxy>>>traffic>>>";
@@ -425,7 +453,7 @@ QCoro::Task<std::optional<std::pair<qint64, qint64>>> TunnelCore::queryStats()
     frame.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
     frame.append(message);
 
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/%2/QueryStats").arg(apiPort_).arg(service_)));
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/%2/QueryStats").arg(apiPort_).arg(service)));
     request.setAttribute(QNetworkRequest::Http2DirectAttribute, true);
     request.setRawHeader("Content-Type", "application/grpc");
     request.setRawHeader("TE", "trailers");

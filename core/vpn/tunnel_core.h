@@ -88,7 +88,7 @@ private:
     QCoro::Task<void> waitUntilConnected(qint64 pid);
     QCoro::Task<void> tick();
     QCoro::Task<std::optional<std::pair<qint64, qint64>>> queryStats();
-    QCoro::Task<QString> serviceName(QString xray);
+    QCoro::Task<std::optional<std::pair<qint64, qint64>>> queryStats(QString service);
     void writeRecord(bool ready);
     QList<quint16> localPorts(const Json &configuration) const;
     void removeRecord();
