@@ -133,7 +133,9 @@ QCoro::Task<std::optional<proxy::Values>> readGnome()
     co_return values;
 }
 
-// One gsettings run a value, the mode first or last as asked.
+// One gsettings run a value, the mode first or last as asked. One after the
+// other: with the key-file backend each run rewrites the whole file, so
+// runs side by side would lose each other's values.
 QCoro::Task<bool> writeGnome(proxy::Values changes, bool modeFirst)
 {
     std::vector<std::pair<std::string, std::optional<std::string>>> steps(changes.begin(), changes.end());
@@ -171,8 +173,7 @@ QCoro::Task<bool> takeBack(SettingsStore *store)
         co_await QtConcurrent::run([] { platform::winproxy::recover(); });
     co_return ours;
 #else
-    if (!WinProxy::gnomeAvailable())
-        co_return false;
+    // Without gsettings or its proxy schema the read fails: nothing to do.
     const auto current = co_await readGnome();
     if (!current)
         co_return false;
@@ -237,8 +238,6 @@ QCoro::Task<bool> WinProxy::useHttp(SettingsStore *store)
     const bool written = co_await QtConcurrent::run([] { return platform::winproxy::useHttp(); });
     co_return written;
 #else
-    if (!gnomeAvailable())
-        co_return false;
     const auto current = co_await readGnome();
     if (!current)
         co_return false;
@@ -275,8 +274,6 @@ QCoro::Task<bool> WinProxy::inForce()
         [] { return platform::proxy::isOurs(platform::winproxy::shape(), platform::winproxy::read()); });
     co_return ours;
 #else
-    if (!gnomeAvailable())
-        co_return false;
     const auto current = co_await readGnome();
     co_return current && proxy::isOurs(gnomeShape(), *current);
 #endif
