@@ -1,7 +1,10 @@
 // Latency-test benchmark: the whole test over N loopback servers of the
 // development backend, against what it cannot go below in the same run:
-// the core's own start-to-ready time plus the slowest single probe.
-//   ratio = total / (core ready + slowest probe)
+// the core's own start-to-ready time (every inbound open), rounded up to
+// the test's 100 ms readiness tick, plus the slowest single probe.
+//   ratio   = total / (ready rounded up to 100 ms + slowest probe)
+//   speedup = (1 s + slowest probe) / total, against a test that waits a
+//             fixed second before it probes
 // Usage: ping_bench [N ...]   (default 10 50 200). Run inside scripts/sandbox.
 #include "common/json.h"
 #include "vpn/ping_test.h"
@@ -79,7 +82,7 @@ quint16 freePort()
 }
 
 // The core alone: started with the test's configuration, polled every 5 ms
-// until its first port takes a connection.
+// until its first and its last port take a connection.
 qint64 coreReadyMs(const Json &entries, const QString &xray)
 {
     QList<quint16> ports;
@@ -97,7 +100,8 @@ qint64 coreReadyMs(const Json &entries, const QString &xray)
     limits.tcpConnect = std::chrono::milliseconds(50);
     qint64 ready = -1;
     while (clock.elapsed() < 20000) {
-        if (QCoro::waitFor(probes::tcpPing(QStringLiteral("127.0.0.1"), ports.first(), limits)) > 0) {
+        if (QCoro::waitFor(probes::tcpPing(QStringLiteral("127.0.0.1"), ports.first(), limits)) > 0
+            && QCoro::waitFor(probes::tcpPing(QStringLiteral("127.0.0.1"), ports.last(), limits)) > 0) {
             ready = clock.elapsed();
             break;
         }
@@ -141,7 +145,7 @@ int main(int argc, char **argv)
             seeded.push_back(entry);
 
     const QStringList hosts = qs(server.ready["check_hosts"].get<std::string>()).split(u',');
-    printf("%6s %10s %10s %12s %8s %8s\n", "N", "total_ms", "ready_ms", "slowest_ms", "ratio", "ok");
+    printf("%6s %10s %10s %12s %8s %8s %8s\n", "N", "total_ms", "ready_ms", "slowest_ms", "ratio", "speedup", "ok");
     for (int n : sizes) {
         Json entries = Json::array();
         for (int i = 0; i < n && i < int(seeded.size()); ++i)
@@ -160,9 +164,11 @@ int main(int argc, char **argv)
             }
         }));
         const qint64 total = clock.elapsed();
-        const double ratio = double(total) / double(std::max<qint64>(1, ready + slowest));
-        printf("%6d %10lld %10lld %12d %8.2f %5d/%d%s\n", n, (long long)total, (long long)ready, slowest, ratio, ok,
-               n, ran ? "" : " (did not run)");
+        const qint64 tick = (ready + 99) / 100 * 100;
+        const double ratio = double(total) / double(std::max<qint64>(1, tick + slowest));
+        const double speedup = double(1000 + slowest) / double(std::max<qint64>(1, total));
+        printf("%6d %10lld %10lld %12d %8.2f %8.2f %5d/%d%s\n", n, (long long)total, (long long)ready, slowest, ratio,
+               speedup, ok, n, ran ? "" : " (did not run)");
         fflush(stdout);
     }
     return 0;

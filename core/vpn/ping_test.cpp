@@ -245,12 +245,19 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
     const qint64 testId = pid;
     auto current = [this, testId] { return pid_ == testId; };
 
-    // 6. Readiness.
+    // 6. Readiness: the first port and the last. The core opens its
+    // inbounds in the order of the configuration, so the first alone does
+    // not say that the others are open (with a thousand, some were not).
     bool ready = false;
+    probes::Limits readyLimits;
+    readyLimits.tcpConnect = std::chrono::milliseconds(300);
     for (int attempt = 0; attempt < 50 && current() && !ready; ++attempt) {
-        const int ms = co_await probes::tcpPing(QStringLiteral("127.0.0.1"), ports.first(),
-                                                [] { probes::Limits l; l.tcpConnect = std::chrono::milliseconds(300); return l; }());
-        ready = ms > 0;
+        const int first = co_await probes::tcpPing(QStringLiteral("127.0.0.1"), ports.first(), readyLimits);
+        ready = first > 0;
+        if (ready && ports.size() > 1 && current()) {
+            const int last = co_await probes::tcpPing(QStringLiteral("127.0.0.1"), ports.last(), readyLimits);
+            ready = last > 0;
+        }
         if (!ready)
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
     }

@@ -66,6 +66,10 @@ HttpServer::~HttpServer() = default;
 
 bool HttpServer::listen(quint16 port)
 {
+    // A latency test of hundreds of servers connects to the check endpoint
+    // all at once: with the default backlog of 50 the kernel drops SYNs,
+    // which come again only after a second.
+    server_->setListenBacklogSize(4096);
     return server_->listen(QHostAddress::LocalHost, port);
 }
 
