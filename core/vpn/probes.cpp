@@ -11,6 +11,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <functional>
@@ -51,17 +52,27 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16
     co_return done && connected && socket->state() == QAbstractSocket::ConnectedState;
 }
 
-// Polls until the condition holds; false when the connection closed first
-// or the overall stopwatch passed the limit.
+// Waits until the condition holds, woken by the socket (data or a change
+// of state) rather than by a poll, which would add its period to each step
+// of every probe; false when the connection closed first or the overall
+// stopwatch passed the limit.
 QCoro::Task<bool> until(const std::function<bool()> &condition, const QTcpSocket *socket, const QElapsedTimer &overall,
                         const Limits &limits)
 {
+    QTimer wake;
+    wake.setSingleShot(true);
+    // Through the timer, so the coroutine never resumes inside the
+    // socket's own signal.
+    const auto now = [&wake] { wake.start(0); };
+    QObject::connect(socket, &QIODevice::readyRead, &wake, now);
+    QObject::connect(socket, &QAbstractSocket::stateChanged, &wake, now);
     for (;;) {
         if (condition())
             co_return true;
         if (socket->state() != QAbstractSocket::ConnectedState || overall.elapsed() > limits.socksWait.count())
             co_return false;
-        co_await QCoro::sleepFor(limits.poll);
+        wake.start(int(std::max<qint64>(1, limits.socksWait.count() - overall.elapsed() + 1)));
+        co_await qCoro(wake).waitForTimeout();
     }
 }
 

@@ -16,7 +16,6 @@ struct Limits {
     std::chrono::milliseconds perHost{12000};   // one host of probe()
     std::chrono::milliseconds httpConnect{6000};
     std::chrono::milliseconds tcpConnect{4000};
-    std::chrono::milliseconds poll{5};
 };
 
 // Two GETs of "/generate_204" through a local SOCKS5 port on one
