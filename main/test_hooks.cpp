@@ -59,6 +59,8 @@ public:
         // The longest wait between two frames since the last reset: a
         // stall of the window shows here.
         connect(window_, &QQuickWindow::frameSwapped, this, [this] {
+            if (firstFrameAt_ < 0)
+                firstFrameAt_ = [] { QElapsedTimer now; now.start(); return now.msecsSinceReference(); }();
             if (sinceFrame_.isValid())
                 longestFrameGap_ = std::max(longestFrameGap_, sinceFrame_.elapsed());
             ++frames_;
@@ -269,7 +271,10 @@ private:
                 if (object->inherits("QQuickPopup"))
                     popups.append(object->objectName());
             }
+            // firstFrameAt: when the first frame was on screen, on the
+            // monotonic clock (milliseconds), for start-up measurements.
             const QJsonObject answer{{"ok", true}, {"items", int(items.size())}, {"frames", frames_},
+                                     {"firstFrameAt", double(firstFrameAt_)},
                                      {"longestFrameGapMs", double(longestFrameGap_)}, {"popups", popups}};
             if (command.value(u"reset").toBool()) {
                 frames_ = 0;
@@ -427,6 +432,7 @@ private:
     QElapsedTimer sinceFrame_;
     qint64 longestFrameGap_ = 0;
     int frames_ = 0;
+    qint64 firstFrameAt_ = -1;
 };
 
 } // namespace

@@ -115,6 +115,7 @@ public:
         process_.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"));
         process_.setArguments({QStringLiteral("--no-elevate")});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        launchedAt_ = [] { QElapsedTimer now; now.start(); return now.msecsSinceReference(); }(); // the clock of the client's "firstFrameAt"
         process_.start();
         if (!process_.waitForStarted(10000))
             return Started::No;
@@ -269,7 +270,11 @@ public:
     bool keyring = false;
     QProcess &process() { return process_; }
 
+    // When the last start began, on the monotonic clock (milliseconds).
+    qint64 launchedAt() const { return launchedAt_; }
+
 private:
+    qint64 launchedAt_ = 0;
     QTemporaryDir dir_;
     QProcess process_;
     QTcpSocket socket_;
