@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <QQuickWindow>
+
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace zorvik {
@@ -118,9 +121,17 @@ void ZorvikApp::applicationStateChanged(Qt::ApplicationState state)
 
 QCoro::Task<void> ZorvikApp::boot()
 {
+    QPointer<ZorvikApp> self(this);
+    // The splash first: reading the keyring, the certificates and the
+    // settings would otherwise delay its first frame.
+    if (qobject_cast<QQuickWindow *>(window_.data()) && !shownSince_.isValid()) {
+        co_await qCoro(this, &ZorvikApp::firstFrameShown, firstFrameCap);
+        if (!self)
+            co_return;
+    }
     QElapsedTimer clock;
     clock.start();
-    QPointer<ZorvikApp> self(this);
+    const qint64 shownBefore = shownSince_.isValid() ? shownSince_.elapsed() : 0;
     co_await state_->init();
     if (!self)
         co_return;
@@ -136,7 +147,9 @@ QCoro::Task<void> ZorvikApp::boot()
     if (!self)
         co_return;
     state_->loadAnnouncements(); // started, not waited for
-    const auto left = minimumSplash - std::chrono::milliseconds(clock.elapsed());
+    // Counted from the first frame (or from the start of the boot when
+    // there was none).
+    const auto left = minimumSplash - std::chrono::milliseconds(clock.elapsed() + shownBefore);
     if (left.count() > 0) {
         // A precise timer: the default coarse one may fire up to 5 % early,
         // and the splash must last its minimum.
@@ -157,6 +170,13 @@ void ZorvikApp::watchWindow(QWindow *window)
 {
     window_ = window;
     window->installEventFilter(this);
+    if (auto *quick = qobject_cast<QQuickWindow *>(window))
+        connect(quick, &QQuickWindow::frameSwapped, this, [this] {
+            if (shownSince_.isValid())
+                return;
+            shownSince_.start();
+            Q_EMIT firstFrameShown();
+        });
 }
 
 QCoro::Task<void> ZorvikApp::prepareExit()

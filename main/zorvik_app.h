@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
@@ -54,9 +55,14 @@ public:
     void applicationStateChanged(Qt::ApplicationState state);
 
     // Behind the splash: system proxy, state, controller, configuration,
-    // news; the splash stays at least minimumSplash in all.
+    // news. With a window watched, it begins once the splash is on screen
+    // (nothing of it is needed for the first frame), and the splash stays
+    // at least minimumSplash from then on.
     QCoro::Task<void> boot();
     std::chrono::milliseconds minimumSplash{1200};
+    // How long boot waits for a first frame that does not come (a window
+    // that cannot draw): then it goes on regardless.
+    std::chrono::milliseconds firstFrameCap{3000};
 
     // The exit request: a connection that is up or being made is taken down
     // before the window may close. Installed on the window by the entry point.
@@ -81,6 +87,8 @@ Q_SIGNALS:
     void foreground();
     // The exit's clean-up is done; the window may close.
     void exitReady();
+    // The watched window's first frame is on screen.
+    void firstFrameShown();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,6 +103,7 @@ private:
     std::unique_ptr<TrayModel> tray_;
     bool wasActive_ = true;
     QPointer<QWindow> window_;
+    QElapsedTimer shownSince_; // since the first frame, once there was one
 };
 
 } // namespace zorvik

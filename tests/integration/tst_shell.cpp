@@ -7,6 +7,7 @@
 #include "zorvik_app.h"
 
 #include <QElapsedTimer>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QWindow>
@@ -62,6 +63,48 @@ private Q_SLOTS:
         QCoro::waitFor(slow->boot());
         QVERIFY2(clock.elapsed() >= 2400 && clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
         server_.control("/control/override/clear");
+    }
+
+    // Nothing of the boot runs before the splash is on screen, and the
+    // splash lasts its minimum from its first frame; a window that never
+    // draws holds the boot back no longer than the cap.
+    void bootBeginsOnceTheSplashIsShown()
+    {
+        QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+        StateFixture f;
+        auto root = app(f, false);
+        root->minimumSplash = std::chrono::milliseconds(700);
+        QQuickWindow window;
+        window.resize(200, 200);
+        root->watchWindow(&window);
+        QElapsedTimer sinceFrame;
+        connect(&window, &QQuickWindow::frameSwapped, this, [&] {
+            if (!sinceFrame.isValid())
+                sinceFrame.start();
+        });
+        server_.clearLog();
+        QCoro::Task<void> boot = root->boot();
+        QTest::qWait(400);
+        QCOMPARE(server_.count("/v1/app-config"), 0);
+        QVERIFY(!root->booted());
+        window.show();
+        QCoro::waitFor(std::move(boot));
+        QVERIFY(sinceFrame.isValid());
+        QVERIFY2(sinceFrame.elapsed() >= 690, qPrintable(QString::number(sinceFrame.elapsed())));
+        QVERIFY(root->booted());
+        QCOMPARE(server_.count("/v1/app-config"), 1);
+
+        StateFixture g;
+        auto other = app(g, false);
+        other->minimumSplash = std::chrono::milliseconds(0);
+        other->firstFrameCap = std::chrono::milliseconds(300);
+        QQuickWindow hidden;
+        other->watchWindow(&hidden);
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(other->boot());
+        QVERIFY(other->booted());
+        QVERIFY2(clock.elapsed() >= 290 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void routesFollowTheState()
