@@ -11,13 +11,9 @@ Backdrop {
         width: Math.min(parent.width - 48, 380)
         spacing: 16
 
-        Image {
+        LogoMark {
             anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/assets/images/logo_mark.png"
-            height: 110
-            width: 110
-            fillMode: Image.PreserveAspectFit
-            mipmap: true
+            size: 110
         }
         AppText {
             anchors.horizontalCenter: parent.horizontalCenter

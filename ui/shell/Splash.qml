@@ -12,13 +12,9 @@ Backdrop {
         anchors.centerIn: parent
         spacing: 14
 
-        Image {
+        LogoMark {
             anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/assets/images/logo_mark.png"
-            width: 190
-            height: 190
-            fillMode: Image.PreserveAspectFit
-            mipmap: true
+            size: 190
         }
         AppText {
             anchors.horizontalCenter: parent.horizontalCenter

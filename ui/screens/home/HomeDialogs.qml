@@ -17,12 +17,9 @@ Item {
         property buyDialogInfo info
         function show() { info = dialogs.model.buyDialog(); open() }
         gap: 0
-        Image {
+        LogoMark {
             anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/assets/images/logo_mark.png"
-            height: 86; width: 86
-            fillMode: Image.PreserveAspectFit
-            mipmap: true
+            size: 86
         }
         Item { width: 1; height: 14 }
         AppText { anchors.horizontalCenter: parent.horizontalCenter; text: "اشتراک تهیه کنید"; size: 21; weight: Font.ExtraBold }

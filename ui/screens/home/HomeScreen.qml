@@ -156,11 +156,8 @@ Backdrop {
             spacing: 10
             layoutDirection: Qt.RightToLeft
             LayoutMirroring.enabled: false
-            Image {
-                source: "qrc:/assets/images/logo_mark.png"
-                height: 38; width: 38
-                fillMode: Image.PreserveAspectFit
-                mipmap: true
+            LogoMark {
+                size: 38
                 anchors.verticalCenter: parent.verticalCenter
             }
             Rectangle { width: 1; height: 26; color: Theme.outline; anchors.verticalCenter: parent.verticalCenter }

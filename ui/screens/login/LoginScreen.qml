@@ -38,13 +38,9 @@ Backdrop {
                     anchors.right: parent.right
                 }
             }
-            Image {
+            LogoMark {
                 anchors.horizontalCenter: parent.horizontalCenter
-                source: "qrc:/assets/images/logo_mark.png"
-                height: 120
-                width: 120
-                fillMode: Image.PreserveAspectFit
-                mipmap: true
+                size: 120
             }
             Item { width: 1; height: 10 }
             AppText {
