@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects as GE
 import Zorvik.Kit
 
@@ -41,7 +42,12 @@ Pressable {
             glowRadius: 9
             spread: 0.1
             cornerRadius: 14 + glowRadius
-            color: Theme.withAlpha(Theme.fanousAmber, 0.35 + 0.25 * Math.abs(Math.sin(2 * Math.PI * chip.t)))
+            // Drawn once at its strongest; the swell is the item's opacity
+            // (the same as the colour's alpha going 0.35 to 0.6), so the
+            // glow is not shaded again every frame.
+            color: Theme.withAlpha(Theme.fanousAmber, 0.6)
+            cached: true
+            opacity: (0.35 + 0.25 * Math.abs(Math.sin(2 * Math.PI * chip.t))) / 0.6
         }
         Item {
             id: pill
@@ -50,37 +56,47 @@ Pressable {
             width: content.implicitWidth + 28
             height: content.implicitHeight + 20
 
-            // The pill's shape cuts the gradient and the shimmer.
-            Rectangle { id: pillShape; anchors.fill: parent; radius: 14; visible: false }
-            GE.OpacityMask { anchors.fill: parent; source: body; maskSource: pillShape }
-            Item {
-                id: body
+            GradientBox {
                 anchors.fill: parent
-                visible: false
-                GradientBox {
-                    anchors.fill: parent
-                    radius: 14
-                    from: Theme.promoFrom
-                    middle: Theme.promoMiddle
-                    threeStops: true
-                    to: Theme.promoTo
-                }
-                Rectangle {
-                    // The shimmer band, tilted, swept from beyond the left
-                    // edge to beyond the right one.
-                    objectName: "shimmer"
-                    visible: chip.shimmer < 1
-                    width: parent.width
-                    height: parent.height * 2.2
-                    y: (parent.height - height) / 2
-                    x: (2.4 * chip.shimmer - 1.2) * parent.width
-                    rotation: 0.35 * 180 / Math.PI
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
+                radius: 14
+                from: Theme.promoFrom
+                middle: Theme.promoMiddle
+                threeStops: true
+                to: Theme.promoTo
+            }
+            // The shimmer: a white band tilted by 0.35 rad, swept from
+            // beyond the left edge to beyond the right one — a gradient
+            // moving over the pill's rounded shape, so nothing is masked
+            // or drawn off screen each frame.
+            Shape {
+                id: shimmer
+                objectName: "shimmer"
+                anchors.fill: parent
+                visible: chip.shimmer < 1
+                readonly property real r: Math.min(14, width / 2, height / 2)
+                readonly property real cx: (2.4 * chip.shimmer - 0.7) * width
+                readonly property real cy: height / 2
+                readonly property real dx: Math.cos(0.35) * width / 2
+                readonly property real dy: Math.sin(0.35) * width / 2
+                ShapePath {
+                    strokeWidth: -1
+                    strokeColor: "transparent"
+                    fillGradient: LinearGradient {
+                        x1: shimmer.cx - shimmer.dx; y1: shimmer.cy - shimmer.dy
+                        x2: shimmer.cx + shimmer.dx; y2: shimmer.cy + shimmer.dy
                         GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0) }
                         GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.65) }
                         GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
                     }
+                    startX: shimmer.r; startY: 0
+                    PathLine { x: shimmer.width - shimmer.r; y: 0 }
+                    PathArc { x: shimmer.width; y: shimmer.r; radiusX: shimmer.r; radiusY: shimmer.r }
+                    PathLine { x: shimmer.width; y: shimmer.height - shimmer.r }
+                    PathArc { x: shimmer.width - shimmer.r; y: shimmer.height; radiusX: shimmer.r; radiusY: shimmer.r }
+                    PathLine { x: shimmer.r; y: shimmer.height }
+                    PathArc { x: 0; y: shimmer.height - shimmer.r; radiusX: shimmer.r; radiusY: shimmer.r }
+                    PathLine { x: 0; y: shimmer.r }
+                    PathArc { x: shimmer.r; y: 0; radiusX: shimmer.r; radiusY: shimmer.r }
                 }
             }
             Rectangle {
@@ -109,7 +125,7 @@ Pressable {
                     color: Theme.onPrimary
                     anchors.verticalCenter: parent.verticalCenter
                     layer.enabled: true
-                    layer.effect: GE.DropShadow { radius: 4; samples: 9; color: Qt.rgba(0, 0, 0, 0.4); transparentBorder: true }
+                    layer.effect: GE.DropShadow { radius: 4; samples: 9; color: Qt.rgba(0, 0, 0, 0.4); transparentBorder: true; cached: true }
                 }
             }
         }
@@ -131,7 +147,7 @@ Pressable {
                 GradientStop { position: 1; color: Theme.promoTagTo }
             }
             layer.enabled: true
-            layer.effect: GE.DropShadow { radius: 8; samples: 17; color: Theme.withAlpha(Theme.danger, 0.6); transparentBorder: true }
+            layer.effect: GE.DropShadow { radius: 8; samples: 17; color: Theme.withAlpha(Theme.danger, 0.6); transparentBorder: true; cached: true }
             AppText {
                 id: badgeText
                 anchors.centerIn: parent
