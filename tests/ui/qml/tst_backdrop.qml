@@ -11,10 +11,15 @@ TestCase {
 
     Component { id: backdrop; Backdrop { width: 460; height: 860 } }
 
+    // The glow, wherever it sits under the backdrop.
     function glowLayer(item) {
-        for (let i = 0; i < item.children.length; ++i)
+        for (let i = 0; i < item.children.length; ++i) {
             if (item.children[i].objectName === "glow")
                 return item.children[i]
+            const below = glowLayer(item.children[i])
+            if (below)
+                return below
+        }
         return null
     }
 

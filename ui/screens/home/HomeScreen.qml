@@ -150,6 +150,7 @@ Backdrop {
         parent: screen.wide ? headerWide : headerNarrow
         width: parent ? parent.width : 0
         height: 48
+        layer.enabled: true
         Row {
             anchors.verticalCenter: parent.verticalCenter
             anchors.right: parent.right
@@ -334,6 +335,7 @@ Backdrop {
             actionable: true
             id: serverCard
             objectName: "serverCard"
+            layer.enabled: true
             width: parent.width
             leftPadding: 16; rightPadding: 16; topPadding: 14; bottomPadding: 14
             borderColor: home.serverFanous ? Theme.withAlpha(Theme.fanousAmber, 0.45) : Theme.outline
@@ -418,6 +420,7 @@ Backdrop {
         Banner {
             actionable: true
             objectName: "newsBanner"
+            layer.enabled: true
             visible: home.hasNews
             width: parent.width
             tone: Theme.brandCyan
