@@ -33,9 +33,9 @@ Item {
             objectName: "routeLoader"
             sourceComponent: {
                 switch (root.shownRoute) {
-                case App.Update: return downloadPage
-                case App.Login: return loginScreen
-                case App.Home: return homeScreen
+                case App.Update: return root.screen("shell/DownloadPage.qml")
+                case App.Login: return root.screen("screens/login/LoginScreen.qml")
+                case App.Home: return root.screen("screens/home/HomeScreen.qml")
                 default: return splash
                 }
             }
@@ -51,15 +51,29 @@ Item {
     // Every screen pushed over the top-level one and every bottom sheet, by
     // the name the navigator is asked for.
     readonly property var destinations: ({
-        "announcements": { component: announcementsScreen },
-        "forgotPassword": { component: forgotScreen },
-        "buy": { component: buyScreen },
-        "support": { component: supportScreen },
-        "referral": { component: referralScreen },
-        "campaigns": { component: campaignsScreen },
-        "servers": { component: serversSheet, sheet: true },
-        "menu": { component: menuSheet, sheet: true }
+        "announcements": { file: "screens/news/AnnouncementsScreen.qml" },
+        "forgotPassword": { file: "screens/login/ForgotPasswordScreen.qml" },
+        "buy": { file: "screens/buy/BuyScreen.qml" },
+        "support": { file: "screens/support/SupportScreen.qml" },
+        "referral": { file: "screens/referral/ReferralScreen.qml" },
+        "campaigns": { file: "screens/campaigns/CampaignsScreen.qml" },
+        "servers": { file: "screens/servers/ServersSheet.qml", sheet: true },
+        "menu": { file: "screens/menu/MenuSheet.qml", sheet: true }
     })
+
+    // The screens' types are loaded the first time one is shown, not all
+    // before the splash's first frame (which needs only the splash).
+    property var loadedScreens: ({})
+    function screen(file) {
+        let component = loadedScreens[file]
+        if (!component) {
+            component = Qt.createComponent(Qt.resolvedUrl(file))
+            if (component.status === Component.Error)
+                console.warn(component.errorString())
+            loadedScreens[file] = component
+        }
+        return component
+    }
 
     // The navigator's host: what is shown under each token.
     property var shown: ({})
@@ -76,7 +90,7 @@ Item {
             }
             if (destination.sheet) {
                 // A sheet is made for each opening and goes when it closes.
-                const sheet = destination.component.createObject(root, properties)
+                const sheet = root.screen(destination.file).createObject(root, properties)
                 const entry = { item: sheet, sheet: true, underPage: false, gone: false }
                 table[token] = entry
                 sheet.closed.connect(function() {
@@ -105,7 +119,7 @@ Item {
                     under.push(open)
                 }
             }
-            const page = nav.push(destination.component, properties)
+            const page = nav.push(root.screen(destination.file), properties)
             table[token] = { item: page, sheet: false }
             page.StackView.removed.connect(function() {
                 delete table[token]
@@ -142,15 +156,4 @@ Item {
     ToastHost { objectName: "toastHost" }
 
     Component { id: splash; Splash { version: App.version } }
-    Component { id: downloadPage; DownloadPage {} }
-    Component { id: loginScreen; LoginScreen {} }
-    Component { id: forgotScreen; ForgotPasswordScreen {} }
-    Component { id: homeScreen; HomeScreen {} }
-    Component { id: announcementsScreen; AnnouncementsScreen {} }
-    Component { id: buyScreen; BuyScreen {} }
-    Component { id: supportScreen; SupportScreen {} }
-    Component { id: referralScreen; ReferralScreen {} }
-    Component { id: campaignsScreen; CampaignsScreen {} }
-    Component { id: serversSheet; ServersSheet {} }
-    Component { id: menuSheet; MenuSheet {} }
 }
