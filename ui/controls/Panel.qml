@@ -14,6 +14,9 @@ ButtonBase {
     // corner to the top-right one; none paints the surface fill.
     property var gradientColors: null
     property color borderColor: Theme.outline
+    // The fill, ink and border drawn into a texture once (for a card that
+    // stays on screen while something near it animates).
+    property bool layeredBackground: false
     default property alias content: holder.data
 
     padding: inset
@@ -21,6 +24,7 @@ ButtonBase {
     implicitHeight: holder.childrenRect.height + topPadding + bottomPadding
 
     background: Item {
+        layer.enabled: panel.layeredBackground
         Rectangle {
             anchors.fill: parent
             radius: 22

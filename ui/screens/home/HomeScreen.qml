@@ -196,6 +196,7 @@ Backdrop {
         parent: screen.wide ? subscriptionCardWide : subscriptionCardNarrow
         width: parent ? parent.width : 0
         objectName: "subscriptionCard"
+        layeredBackground: true // the buy chip on it animates
         inset: 18
         gradientColors: home.subscriptionGood ? Theme.goodCard : Theme.badCard
         borderColor: home.subscriptionGood ? Theme.withAlpha(Theme.brandBlue, 0.5) : Theme.withAlpha(Theme.danger, 0.4)
