@@ -3,6 +3,7 @@
 #include "test_hooks.h"
 #include "app_root.h"
 #include "flag_provider.h"
+#include "shadow_provider.h"
 #include "support_picture_provider.h"
 #include "key_focus.h"
 #include "kit_bridge.h"
@@ -168,6 +169,7 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     // Qt 6.4 does not look in the resource root for modules by itself.
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     FlagProvider::install(view.engine());
+    ShadowProvider::install(view.engine());
     SupportPictureProvider::install(view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setColor(QColor(0x06, 0x0A, 0x18));

@@ -1,5 +1,6 @@
 // Qt Quick Tests of the shared kit.
 #include "flag_provider.h"
+#include "shadow_provider.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -27,6 +28,7 @@ public Q_SLOTS:
         // Qt 6.4 does not look in the resource root for modules by itself.
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         zorvik::FlagProvider::install(engine);
+        zorvik::ShadowProvider::install(engine);
     }
 };
 

@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import QtQuick.Window
 import Zorvik.Kit
 
 // The primary action button: brand gradient, white label, a spinner while
@@ -22,21 +22,29 @@ ButtonBase {
 
     Item {
         id: backdrop
+        // A soft shadow 8 below, blurred 22 around: drawn once for the
+        // button's size and colour, not blurred again every frame.
+        Image {
+            objectName: "shadow"
+            readonly property int blur: 22
+            readonly property color shade: control.focusShown ? Theme.withAlpha(Theme.brandCyan, 0.7)
+                                                               : Theme.withAlpha(Theme.brandBlue, 0.35)
+            // "#aarrggbb" when translucent; the provider takes the digits.
+            readonly property string shadeDigits: String(shade).substring(1)
+            x: -blur
+            y: -blur + 8
+            width: backdrop.width + 2 * blur
+            height: backdrop.height + 2 * blur
+            visible: backdrop.width > 0 && backdrop.height > 0
+            source: visible ? "image://shadow/" + backdrop.width + "x" + backdrop.height + "/18/" + blur + "/" + shadeDigits : ""
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
+            cache: true
+        }
         GradientBox {
             id: fill
             anchors.fill: parent
             radius: 18
-            visible: false
-        }
-        DropShadow {
-            objectName: "shadow"
-            anchors.fill: fill
-            source: fill
-            transparentBorder: true
-            verticalOffset: 8
-            radius: 22
-            samples: 45
-            color: control.focusShown ? Theme.withAlpha(Theme.brandCyan, 0.7) : Theme.withAlpha(Theme.brandBlue, 0.35)
         }
         Rectangle {
             objectName: "focusBorder"
