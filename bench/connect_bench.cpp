@@ -17,6 +17,8 @@
 #include "vpn/tunnel_settings.h"
 #include "zorvik_platform/process.h"
 
+#include "bench_util.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -27,17 +29,9 @@
 #include <cstdio>
 
 using namespace zorvik;
+using bench::median;
 
 namespace {
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 bool portOpen(quint16 port)
 {

@@ -10,31 +10,20 @@
 #include "support/client_fixture.h"
 #include "support/devserver_fixture.h"
 
+#include "bench_util.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 
-#include <unistd.h>
-
 namespace {
-// User plus system CPU seconds of a process so far.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // Fields 14 and 15 of the line (utime, stime), counted after the name.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
 
 double measure(qint64 pid, int seconds)
 {
-    const double before = cpuSeconds(pid);
+    const double before = bench::cpuSeconds(pid);
     QTest::qWait(seconds * 1000);
-    return cpuSeconds(pid) - before;
+    return bench::cpuSeconds(pid) - before;
 }
 
 double bareRings(int seconds)

@@ -8,23 +8,13 @@
 #include "support/client_fixture.h"
 #include "support/devserver_fixture.h"
 
+#include "bench_util.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
 
-namespace {
-double residentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -47,7 +37,7 @@ int main(int argc, char **argv)
     const int beatsBefore = server.count("/v1/heartbeat");
     double settled = -1, last = -1, highest = 0;
     for (int t = 0; t <= seconds; t += 10) {
-        last = residentMb(pid);
+        last = bench::memoryMiB(pid, "VmRSS");
         highest = std::max(highest, last);
         if (t == 60)
             settled = last;

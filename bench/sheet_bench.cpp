@@ -7,22 +7,13 @@
 #include "support/client_fixture.h"
 #include "support/devserver_fixture.h"
 
+#include "bench_util.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
 namespace {
-// Resident memory of a process in MiB.
-double rssMiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 constexpr double kMemoryCapMiB = 4096;
 
@@ -57,10 +48,10 @@ Run measure(int seed, const QString &country, const QString &search)
     // The home screen settles first (its pictures, glyphs and shaders load
     // over its first seconds; a bigger catalogue makes that later): the
     // memory before is the one that no longer moves.
-    run.rssBefore = rssMiB(pid);
+    run.rssBefore = bench::memoryMiB(pid, "VmRSS");
     for (int i = 0; i < 20; ++i) {
         QTest::qWait(1000);
-        const double now = rssMiB(pid);
+        const double now = bench::memoryMiB(pid, "VmRSS");
         const bool settled = std::abs(now - run.rssBefore) < 0.5;
         run.rssBefore = now;
         if (settled)
@@ -84,7 +75,7 @@ Run measure(int seed, const QString &country, const QString &search)
     run.rssPeak = run.rssBefore;
     // The test started when the sheet opened; it ends when its strip goes.
     while (clock.elapsed() < 180000) {
-        run.rssPeak = std::max(run.rssPeak, rssMiB(pid));
+        run.rssPeak = std::max(run.rssPeak, bench::memoryMiB(pid, "VmRSS"));
         if (run.rssPeak > kMemoryCapMiB) {
             // A client that runs away is stopped before it takes the machine.
             fprintf(stderr, "stopped: the client passed %.0f MiB\n", kMemoryCapMiB);
@@ -103,7 +94,7 @@ Run measure(int seed, const QString &country, const QString &search)
     run.frames = stats.value(u"frames").toInt();
     run.itemsSheet = stats.value(u"items").toInt();
     QTest::qWait(500);
-    run.rssAfter = rssMiB(pid);
+    run.rssAfter = bench::memoryMiB(pid, "VmRSS");
     // A second test in the same sheet: memory a test keeps (rather than
     // the allocator's high-water mark) shows as growth again.
     client.click(QStringLiteral("pingButton"));
@@ -114,11 +105,11 @@ Run measure(int seed, const QString &country, const QString &search)
         QTest::qWait(100);
     }
     QTest::qWait(500);
-    run.rssAfterSecond = rssMiB(pid);
+    run.rssAfterSecond = bench::memoryMiB(pid, "VmRSS");
     // The sheet closed: its rows and items are gone with it.
     client.keys({QStringLiteral("Escape")});
     QTest::qWait(1500);
-    run.rssClosed = rssMiB(pid);
+    run.rssClosed = bench::memoryMiB(pid, "VmRSS");
     run.ok = true;
     return run;
 }

@@ -6,6 +6,8 @@
 #include "support/client_fixture.h"
 #include "support/devserver_fixture.h"
 
+#include "bench_util.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,26 +19,7 @@
 
 namespace {
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// The process's peak resident memory so far, in MB.
-double peakMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
+using bench::median;
 
 constexpr int kSettleMs = 3000; // after the first frame, before the peak is read
 
@@ -62,7 +45,7 @@ Sample bare()
     if (out.startsWith("first-frame ")) {
         s.firstFrameMs = double(out.mid(12).trimmed().toLongLong() - launched);
         QThread::msleep(kSettleMs);
-        s.peak = peakMb(process.processId());
+        s.peak = bench::memoryMiB(process.processId(), "VmHWM");
     }
     process.kill();
     process.waitForFinished(5000);
@@ -86,7 +69,7 @@ Sample client(const DevserverFixture &server)
     if (at >= 0) {
         s.firstFrameMs = at - double(client.launchedAt());
         QThread::msleep(kSettleMs);
-        s.peak = peakMb(client.process().processId());
+        s.peak = bench::memoryMiB(client.process().processId(), "VmHWM");
     }
     client.stop();
     return s;
