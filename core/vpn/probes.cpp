@@ -175,6 +175,17 @@ QCoro::Task<int> httpProbe(QString url, Limits limits)
     co_return second;
 }
 
+QCoro::Task<int> connectTime(QString host, quint16 port, std::chrono::milliseconds limit)
+{
+    Owned<QTcpSocket> socket(new QTcpSocket);
+    QElapsedTimer watch;
+    watch.start();
+    const bool connected = co_await connectWithin(socket.get(), host, port, limit);
+    const qint64 ms = watch.elapsed();
+    socket->abort();
+    co_return connected && ms < limit.count() ? int(ms) : -1;
+}
+
 QCoro::Task<int> tcpPing(QString host, quint16 port, Limits limits)
 {
     int best = -1;

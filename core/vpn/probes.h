@@ -29,6 +29,10 @@ QCoro::Task<int> httpProbe(QString url, Limits limits = {});
 // TCP connect time, the better of two attempts (at least 1), or -1.
 QCoro::Task<int> tcpPing(QString host, quint16 port, Limits limits = {});
 
+// One TCP connection, timed from the socket's own signals: its
+// milliseconds, or -1 when it was refused or not made within the limit.
+QCoro::Task<int> connectTime(QString host, quint16 port, std::chrono::milliseconds limit);
+
 // The live tunnel: through the SOCKS port in proxy-only mode, directly in
 // full-tunnel mode; the first host that gives more than 0 ms, else -1.
 QCoro::Task<int> probe(bool fullTunnel, QStringList checkHosts, quint16 socksPort, Limits limits = {});

@@ -285,24 +285,8 @@ QCoro::Task<Json> VpnController::rank(Json candidates)
            std::shared_ptr<QTimer> done) -> QCoro::Task<void> {
             if (target) {
                 // One connect, timed; a refusal fails at once.
-                probes::Limits once = limits;
-                QElapsedTimer watch;
-                watch.start();
-                QTcpSocket probe;
-                probe.connectToHost(target->first, target->second);
-                bool connected = false;
-                while (watch.elapsed() < once.tcpConnect.count()) {
-                    if (probe.state() == QAbstractSocket::ConnectedState) {
-                        connected = true;
-                        break;
-                    }
-                    if (probe.state() == QAbstractSocket::UnconnectedState)
-                        break;
-                    co_await QCoro::sleepFor(std::chrono::milliseconds(2));
-                }
-                const qint64 ms = watch.elapsed();
-                probe.abort();
-                if (connected && ms < once.tcpConnect.count())
+                const int ms = co_await probes::connectTime(target->first, target->second, limits.tcpConnect);
+                if (ms >= 0)
                     (*scores)[size_t(i)] = ms;
             }
             if (--*pending == 0)
