@@ -59,20 +59,12 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16
 QCoro::Task<bool> until(const std::function<bool()> &condition, const QTcpSocket *socket, const QElapsedTimer &overall,
                         const Limits &limits)
 {
-    QTimer wake;
-    wake.setSingleShot(true);
-    // Through the timer, so the coroutine never resumes inside the
-    // socket's own signal.
-    const auto now = [&wake] { wake.start(0); };
-    QObject::connect(socket, &QIODevice::readyRead, &wake, now);
-    QObject::connect(socket, &QAbstractSocket::stateChanged, &wake, now);
     for (;;) {
         if (condition())
             co_return true;
         if (socket->state() != QAbstractSocket::ConnectedState || overall.elapsed() > limits.socksWait.count())
             co_return false;
-        wake.start(int(std::max<qint64>(1, limits.socksWait.count() - overall.elapsed() + 1)));
-        co_await qCoro(wake).waitForTimeout();
+        co_await socketChange(socket, limits.socksWait.count() - overall.elapsed() + 1);
     }
 }
 
@@ -82,6 +74,18 @@ bool has204(const QByteArray &head)
 }
 
 } // namespace
+
+QCoro::Task<void> socketChange(const QTcpSocket *socket, qint64 limitMs)
+{
+    // One single-shot timer: due at the limit, or at once after a change.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(int(std::max<qint64>(1, limitMs)));
+    const auto now = [&wake] { wake.start(0); };
+    QObject::connect(socket, &QAbstractSocket::stateChanged, &wake, now);
+    QObject::connect(socket, &QIODevice::readyRead, &wake, now);
+    co_await qCoro(wake).waitForTimeout();
+}
 
 QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits)
 {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+class QTcpSocket;
+
 namespace zorvik::probes {
 
 // Limits of the probes; tests shorten them, the defaults are the product's.
@@ -28,6 +30,10 @@ QCoro::Task<int> httpProbe(QString url, Limits limits = {});
 
 // TCP connect time, the better of two attempts (at least 1), or -1.
 QCoro::Task<int> tcpPing(QString host, quint16 port, Limits limits = {});
+
+// Until the socket's state changes or data arrive on it, at most `limitMs`
+// (resumed through a timer, never inside the socket's own signal).
+QCoro::Task<void> socketChange(const QTcpSocket *socket, qint64 limitMs);
 
 // One TCP connection, timed from the socket's own signals: its
 // milliseconds, or -1 when it was refused or not made within the limit.

@@ -2,6 +2,7 @@
 
 #include "common/fa.h"
 #include "vpn/ping_test.h"
+#include "vpn/probes.h"
 #include "zorvik_platform/process.h"
 
 #include <QDebug>
@@ -12,13 +13,11 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotimer.h>
 
 namespace zorvik {
@@ -36,19 +35,6 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-// Until the socket's state changes or data arrives, at most `limit`.
-QCoro::Task<void> socketChange(QTcpSocket *socket, qint64 limit)
-{
-    // One single-shot timer: due at the limit, or at once after a change.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(int(std::max<qint64>(1, limit)));
-    const auto now = [&wake] { wake.start(0); };
-    QObject::connect(socket, &QAbstractSocket::stateChanged, &wake, now);
-    QObject::connect(socket, &QIODevice::readyRead, &wake, now);
-    co_await qCoro(wake).waitForTimeout();
-}
-
 // Whether a SOCKS5 server on the port answers a greeting, within a moment.
 // Woken by the socket itself: the core answers within a millisecond of
 // being up, and a poll would add its period to every connect.
@@ -61,7 +47,7 @@ QCoro::Task<bool> socksAnswers(quint16 port)
     while (socket->state() != QAbstractSocket::ConnectedState) {
         if (socket->state() == QAbstractSocket::UnconnectedState || clock.elapsed() > 500)
             co_return false;
-        co_await socketChange(socket.get(), 500 - clock.elapsed());
+        co_await probes::socketChange(socket.get(), 500 - clock.elapsed());
     }
     socket->write(QByteArray("\x05\x01\x00", 3));
     QByteArray reply;
@@ -69,7 +55,7 @@ QCoro::Task<bool> socksAnswers(quint16 port)
         reply += socket->readAll();
         if (reply.size() >= 2 || socket->state() != QAbstractSocket::ConnectedState || clock.elapsed() > 1000)
             break;
-        co_await socketChange(socket.get(), 1000 - clock.elapsed());
+        co_await probes::socketChange(socket.get(), 1000 - clock.elapsed());
     }
     socket->abort();
     co_return reply.size() >= 2 && reply.at(0) == 5 && reply.at(1) == 0;
