@@ -5,8 +5,8 @@
 //           SOCKS port answering a greeting, asked every millisecond) + one
 //           connectivity probe through it
 //   ratio = median client connect / median floor
-// Two client rows: with the system-proxy writes (gsettings on a keyfile
-// backend), and with the proxy schema hidden so that nothing is written.
+// Two client rows: with the system-proxy writes (GNOME's proxy settings on
+// GLib's key-file backend), and with the proxy schema hidden so that nothing is written.
 // Usage: connect_bench [ROUNDS] (default 7). Run inside scripts/sandbox, in
 // a network namespace of its own (the core's ports 10807/10808 are fixed).
 #include "support/client_fixture.h"

@@ -6,20 +6,20 @@
 #include "vpn/tunnel_settings.h"
 #include "zorvik_platform/proxy_values.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
+#ifndef Q_OS_WIN
+#include "zorvik_platform/gnome_proxy.h"
+#endif
+
 #ifdef Q_OS_WIN
 #include "zorvik_platform/win_proxy.h"
+#endif
 
 #include <QtConcurrent>
 #include <qcoro/qcorofuture.h>
-#endif
 
 namespace zorvik {
 
@@ -83,8 +83,6 @@ void dropBackup(SettingsStore *store)
 }
 
 #ifndef Q_OS_WIN
-constexpr const char *kSchema = "org.gnome.system.proxy";
-
 const proxy::Shape &gnomeShape()
 {
     static const proxy::Shape shape{
@@ -99,60 +97,27 @@ const proxy::Shape &gnomeShape()
     return shape;
 }
 
-// Runs gsettings with separate arguments; its standard output, or nothing
-// when it failed.
-QCoro::Task<std::optional<QString>> gsettings(QStringList arguments)
-{
-    QProcess process;
-    process.setProgram(QStringLiteral("gsettings"));
-    process.setArguments(arguments);
-    co_await qCoro(process).start();
-    const bool finished = co_await qCoro(process).waitForFinished(std::chrono::seconds(10));
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        co_return std::nullopt;
-    co_return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Every value of the proxy schema and its children, in one run.
+// Every value of the proxy schema and its children; nothing without the
+// schema. Off the UI thread, as every call of the platform layer. The
+// futures are named here and below: GCC 12 destroys a temporary that lives
+// across a co_await twice (a crash when it holds a captured value).
 QCoro::Task<std::optional<proxy::Values>> readGnome()
 {
-    const QStringList list{QStringLiteral("list-recursively"), QString::fromLatin1(kSchema)};
-    const auto output = co_await gsettings(list);
-    if (!output)
-        co_return std::nullopt;
-    proxy::Values values;
-    const QString prefix = QString::fromLatin1(kSchema);
-    for (const QString &line : output->split(u'\n')) {
-        const QStringList parts = line.split(u' ');
-        if (parts.size() < 3 || !parts[0].startsWith(prefix))
-            continue;
-        const QString child = parts[0].mid(prefix.size() + 1);
-        const QString key = child.isEmpty() ? parts[1] : child + u'.' + parts[1];
-        values[ss(key)] = ss(parts.mid(2).join(u' '));
-    }
+    auto reading = QtConcurrent::run([] { return platform::gnomeproxy::read(); });
+    const auto values = co_await reading;
     co_return values;
 }
 
-// One gsettings run a value, the mode first or last as asked. One after the
-// other: with the key-file backend each run rewrites the whole file, so
-// runs side by side would lose each other's values.
-QCoro::Task<bool> writeGnome(proxy::Values changes, bool modeFirst)
+// The mode first or last as asked, the other values in name order. A write
+// waits for dconf's service, which may be slow to answer.
+QCoro::Task<bool> writeGnome(const proxy::Values &changes, bool modeFirst)
 {
     std::vector<std::pair<std::string, std::optional<std::string>>> steps(changes.begin(), changes.end());
     std::stable_partition(steps.begin(), steps.end(),
                           [modeFirst](const auto &step) { return (step.first == "mode") == modeFirst; });
-    bool ok = true;
-    for (const auto &[key, value] : steps) {
-        const QString name = qs(key);
-        const qsizetype dot = name.indexOf(u'.');
-        const QString schema = dot < 0 ? QString::fromLatin1(kSchema) : QString::fromLatin1(kSchema) + u'.' + name.left(dot);
-        const QString leaf = dot < 0 ? name : name.mid(dot + 1);
-        QStringList arguments = value ? QStringList{QStringLiteral("set"), schema, leaf, qs(*value)}
-                                      : QStringList{QStringLiteral("reset"), schema, leaf};
-        const auto done = co_await gsettings(arguments);
-        ok = ok && done.has_value();
-    }
-    co_return ok;
+    auto writing = QtConcurrent::run([steps = std::move(steps)] { return platform::gnomeproxy::write(steps); });
+    const bool done = co_await writing;
+    co_return done;
 }
 #endif
 
@@ -163,17 +128,21 @@ QCoro::Task<bool> takeBack(SettingsStore *store)
     const std::optional<proxy::Values> user = loadBackup(store);
 #ifdef Q_OS_WIN
     if (user) {
-        const bool done = co_await QtConcurrent::run([values = *user] { return platform::winproxy::restore(values); });
+        auto restoring = QtConcurrent::run([values = *user] { return platform::winproxy::restore(values); });
+        const bool done = co_await restoring;
         if (done)
             dropBackup(store);
         co_return true;
     }
-    const bool ours = co_await QtConcurrent::run([] { return platform::winproxy::switchOff(); });
-    if (!ours)
-        co_await QtConcurrent::run([] { platform::winproxy::recover(); });
+    auto switching = QtConcurrent::run([] { return platform::winproxy::switchOff(); });
+    const bool ours = co_await switching;
+    if (!ours) {
+        auto recovering = QtConcurrent::run([] { platform::winproxy::recover(); });
+        co_await recovering;
+    }
     co_return ours;
 #else
-    // Without gsettings or its proxy schema the read fails: nothing to do.
+    // Without the proxy schema the read fails: nothing to do.
     const auto current = co_await readGnome();
     if (!current)
         co_return false;
@@ -202,15 +171,7 @@ bool WinProxy::gnomeAvailable()
 #ifdef Q_OS_WIN
     return false;
 #else
-    // Asked once per run: the answer does not change, and the probe blocks.
-    static const bool available = [] {
-        if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())
-            return false;
-        QProcess probe;
-        probe.start(QStringLiteral("gsettings"), {QStringLiteral("list-keys"), QString::fromLatin1(kSchema)});
-        return probe.waitForFinished(5000) && probe.exitCode() == 0;
-    }();
-    return available;
+    return platform::gnomeproxy::available();
 #endif
 }
 
@@ -230,12 +191,14 @@ QCoro::Task<bool> WinProxy::useHttp(SettingsStore *store)
     if (!ready)
         co_return false;
 #ifdef Q_OS_WIN
-    const proxy::Values current = co_await QtConcurrent::run([] { return platform::winproxy::read(); });
+    auto reading = QtConcurrent::run([] { return platform::winproxy::read(); });
+    const proxy::Values current = co_await reading;
     // Remembered once: values left from a connection that never ended are
     // the user's from before it, not ours.
     if (!loadBackup(store))
         saveBackup(store, proxy::userValues(platform::winproxy::shape(), current));
-    const bool written = co_await QtConcurrent::run([] { return platform::winproxy::useHttp(); });
+    auto writing = QtConcurrent::run([] { return platform::winproxy::useHttp(); });
+    const bool written = co_await writing;
     co_return written;
 #else
     const auto current = co_await readGnome();
@@ -270,8 +233,9 @@ QCoro::Task<bool> WinProxy::switchOff(SettingsStore *store)
 QCoro::Task<bool> WinProxy::inForce()
 {
 #ifdef Q_OS_WIN
-    const bool ours = co_await QtConcurrent::run(
+    auto reading = QtConcurrent::run(
         [] { return platform::proxy::isOurs(platform::winproxy::shape(), platform::winproxy::read()); });
+    const bool ours = co_await reading;
     co_return ours;
 #else
     const auto current = co_await readGnome();

@@ -12,8 +12,8 @@ class SettingsStore;
 // HTTP inbound after a connection, and given back to the user when our
 // connection ends or when this client's setting is found left over.
 // Windows: the per-user Internet Settings through System32's reg.exe and
-// WinINet (in the platform layer, run off the UI thread). Linux: GNOME's
-// proxy settings through gsettings, where present.
+// WinINet. Linux: GNOME's proxy settings through GLib's settings, where the
+// schema is installed. Both in the platform layer, run off the UI thread.
 //
 // The user's own values are remembered in the settings store before our
 // setting is first written ("proxy_backup"), so that a crash does not lose

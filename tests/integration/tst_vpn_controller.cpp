@@ -6,6 +6,7 @@
 #include "vpn/vpn_controller.h"
 #include "common/fa.h"
 #include "win_proxy/win_proxy.h"
+#include "zorvik_platform/gnome_proxy.h"
 #include "zorvik_platform/process.h"
 
 #include <QDateTime>
@@ -19,6 +20,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace zorvik;
 using namespace std::chrono_literals;
@@ -39,6 +42,21 @@ QString gsettings(const QStringList &arguments)
     p.start(QStringLiteral("gsettings"), arguments);
     p.waitForFinished(5000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The process id of the session's dconf service.
+qint64 dconfService()
+{
+    const QString answer = [] {
+        QProcess p;
+        p.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                          "/org/freedesktop/DBus", "--method",
+                                          "org.freedesktop.DBus.GetConnectionUnixProcessID", "ca.desrt.dconf"});
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }(); // "(uint32 1234,)"
+    const auto match = QRegularExpression(QStringLiteral("uint32 (\\d+)")).match(answer);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 QString driver()
@@ -662,21 +680,24 @@ private Q_SLOTS:
     void pressMoments()
     {
         QFETCH(QString, moment);
-        QTemporaryDir shim;
-        const QByteArray path = qgetenv("PATH");
-        const QString marker = shim.filePath(QStringLiteral("writing"));
+        // dconf's service stopped: a write of the proxy setting waits for it.
+        qint64 dconf = 0;
+        struct Resume {
+            qint64 &pid;
+            ~Resume()
+            {
+                if (pid)
+                    ::kill(pid_t(pid), SIGCONT);
+            }
+        } resume{dconf};
         if (moment == QLatin1String("backend")) {
             server_.control("/control/override",
                             Json{{"path", "/v1/connect"}, {"pass", true}, {"delay_ms", 1500}, {"times", 1}});
         } else if (moment == QLatin1String("proxy")) {
-            // A gsettings that takes its time over every write.
-            QFile script(shim.filePath(QStringLiteral("gsettings")));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(QStringLiteral("#!/bin/sh\nif [ \"$1\" = set ]; then touch '%1'; sleep 0.3; fi\n"
-                                        "exec /usr/bin/gsettings \"$@\"\n").arg(marker).toUtf8());
-            script.close();
-            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            qputenv("PATH", shim.path().toUtf8() + ':' + path);
+            gsettings({"set", "org.gnome.system.proxy", "mode", "'none'"}); // starts the service
+            dconf = dconfService();
+            QVERIFY(dconf > 0);
+            QCOMPARE(::kill(pid_t(dconf), SIGSTOP), 0);
         }
         auto c = client("demo", "demo1234", moment == QLatin1String("candidate") ? "se-1" : "de-1");
         QList<State> seen;
@@ -686,12 +707,17 @@ private Q_SLOTS:
             QTRY_COMPARE(server_.count("/v1/connect"), 1);
         else if (moment == QLatin1String("candidate"))
             QTRY_VERIFY_WITH_TIMEOUT(c->vpn->tryingName() && c->vpn->core().pid(), 10000);
-        else
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 15000);
+        else // written here, not yet stored
+            QTRY_VERIFY_WITH_TIMEOUT(platform::gnomeproxy::read()->at("mode") == "'manual'", 15000);
         QCOMPARE(c->vpn->state(), State::Connecting);
-        QCoro::waitFor(c->vpn->toggle());
+        auto press = c->vpn->toggle();
+        if (dconf) {
+            QTest::qWait(300);
+            ::kill(pid_t(dconf), SIGCONT);
+            dconf = 0;
+        }
+        QCoro::waitFor(std::move(press));
         QCoro::waitFor(std::move(attempt));
-        qputenv("PATH", path);
         QVERIFY(!seen.contains(State::Connected));
         QVERIFY(!c->vpn->error());
         QTest::qWait(1600); // the slow answer arrives meanwhile

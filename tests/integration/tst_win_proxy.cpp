@@ -1,8 +1,11 @@
-// The system proxy on Linux: GNOME's proxy settings through a real
-// gsettings and dconf on the test session's bus.
+// The system proxy on Linux: GNOME's proxy settings on the test session's
+// dconf, or on GLib's key-file backend (GSETTINGS_BACKEND=keyfile), read
+// and written from outside through the real gsettings as another program
+// (the desktop's proxy panel) would.
 #include "app_state/settings_store.h"
 #include "vpn/tunnel_settings.h"
 #include "win_proxy/win_proxy.h"
+#include "zorvik_platform/gnome_proxy.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -42,7 +45,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(WinProxy::gnomeAvailable(), "gsettings with the GNOME proxy schema is installed by scripts/setup");
-        // A real, persistent backend: the sandbox's dconf, not memory.
+        // A real, persistent backend: the sandbox's dconf or a key file, not memory.
         QProcess backend;
         backend.start(QStringLiteral("gsettings"), {QStringLiteral("--version")});
         QVERIFY(backend.waitForFinished(5000));
@@ -166,6 +169,39 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(off));
         QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
         QVERIFY(!QCoro::waitFor(WinProxy::inForce()));
+    }
+
+    // What another program wrote a moment ago is what is read, and a write
+    // of one value keeps the others as that program left them.
+    void anotherProgramsWritesCount()
+    {
+        QVERIFY(platform::gnomeproxy::read()); // anything cached is from before
+        set(kHttp, "host", "'proxy.corp.example'");
+        set(kHttps, "port", "8443");
+        const auto values = platform::gnomeproxy::read();
+        QVERIFY(values);
+        QCOMPARE(values->at("http.host").value_or(""), std::string("'proxy.corp.example'"));
+        QCOMPARE(values->at("https.port").value_or(""), std::string("8443"));
+        set(kHttp, "host", "'other.example'");
+        QVERIFY(platform::gnomeproxy::write({{"http.port", "3128"}, {"https.port", std::nullopt}}));
+        QCOMPARE(get(kHttp, "host"), QStringLiteral("'other.example'"));
+        QCOMPARE(get(kHttp, "port"), QStringLiteral("3128"));
+        QCOMPARE(get(kHttps, "port"), QStringLiteral("0")); // back to its default
+    }
+
+    // A value that is not of the key's type, an unknown key or schema is
+    // refused; the rest is written.
+    void badValuesAreRefused()
+    {
+        set(kProxy, "mode", "'none'");
+        QVERIFY(!platform::gnomeproxy::write({{"http.port", "'text'"},
+                                               {"http.nosuchkey", "1"},
+                                               {"nosuchchild.port", "1"},
+                                               {"mode", "'nosuchmode'"},
+                                               {"http.port", "70000"},
+                                               {"http.host", "'kept.example'"}}));
+        QCOMPARE(get(kHttp, "host"), QStringLiteral("'kept.example'"));
+        QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
     }
 
     void recoverSwitchesOffOurLeftover()
