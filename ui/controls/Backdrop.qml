@@ -5,74 +5,93 @@ import QtQuick.Shapes
 
 // Full-screen background of every screen: page colour, the background
 // picture, a top-to-bottom scrim and a cyan glow that fades in above 1.0.
+//
+// With `flatten`, the background and the screen's content are drawn once
+// into one texture, drawn again only when something in them changes: a
+// frame then costs one textured rectangle plus whatever animates, which the
+// screen puts into `overlay` (above everything, in Followers over the places
+// where it belongs).
 Item {
     id: root
     property real glow: 1.0
+    property bool flatten: false
     default property alias content: holder.data
+    // Above the flattened part, the same size.
+    readonly property alias overlay: overlayItem
 
-    // The page colour, picture, scrim and glow drawn once into a texture:
-    // while something on the screen animates, each frame then costs one
-    // textured rectangle instead of four full-window layers and a radial
-    // gradient (drawn again only while the glow fades).
     Item {
-        id: still
+        id: flat
         anchors.fill: parent
-        layer.enabled: true
+        layer.enabled: root.flatten
 
-        Rectangle {
+        // The page colour, picture, scrim and glow drawn once into a
+        // texture: while something on the screen animates, each frame then
+        // costs one textured rectangle instead of four full-window layers and
+        // a radial gradient (drawn again only while the glow fades).
+        Item {
+            id: still
             anchors.fill: parent
-            color: Theme.pageBackground
-        }
-        Image {
-            anchors.fill: parent
-            source: "qrc:/assets/images/bg.jpg"
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: false
-            cache: true
-            // Decoded no larger than it is shown (the picture is 1200 × 2100),
-            // in steps of 150 pixels so that a resize decodes it again only
-            // now and then.
-            readonly property real cover: Math.max(width / 1200, height / 2100) * Screen.devicePixelRatio
-            sourceSize.width: Math.min(1200, Math.max(150, Math.ceil(1200 * cover / 150) * 150))
-        }
-        Rectangle {
-            anchors.fill: parent
-            gradient: Gradient {
-                GradientStop { position: 0.0; color: Theme.scrimTop }
-                GradientStop { position: 0.5; color: Theme.scrimMiddle }
-                GradientStop { position: 1.0; color: Theme.scrimBottom }
+            layer.enabled: true
+
+            Rectangle {
+                anchors.fill: parent
+                color: Theme.pageBackground
             }
-        }
-        // Cyan glow, shown only above level 1.0 and faded in and out.
-        Shape {
-            id: glowLayer
-            objectName: "glow"
-            anchors.fill: parent
-            enabled: false
-            opacity: root.glow > 1.0 ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 600 } }
-            readonly property real cx: width / 2
-            readonly property real cy: height / 2 + 0.15 * height / 2
-            readonly property real r: 0.9 * Math.min(width, height)
-            ShapePath {
-                strokeWidth: 0
-                strokeColor: "transparent"
-                fillGradient: RadialGradient {
-                    centerX: glowLayer.cx; centerY: glowLayer.cy; centerRadius: glowLayer.r
-                    focalX: glowLayer.cx; focalY: glowLayer.cy
-                    GradientStop { position: 0; color: Theme.glow }
-                    GradientStop { position: 1; color: "transparent" }
+            Image {
+                anchors.fill: parent
+                source: "qrc:/assets/images/bg.jpg"
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: false
+                cache: true
+                // Decoded no larger than it is shown (the picture is 1200 × 2100),
+                // in steps of 150 pixels so that a resize decodes it again only
+                // now and then.
+                readonly property real cover: Math.max(width / 1200, height / 2100) * Screen.devicePixelRatio
+                sourceSize.width: Math.min(1200, Math.max(150, Math.ceil(1200 * cover / 150) * 150))
+            }
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: Theme.scrimTop }
+                    GradientStop { position: 0.5; color: Theme.scrimMiddle }
+                    GradientStop { position: 1.0; color: Theme.scrimBottom }
                 }
-                startX: 0; startY: 0
-                PathLine { x: glowLayer.width; y: 0 }
-                PathLine { x: glowLayer.width; y: glowLayer.height }
-                PathLine { x: 0; y: glowLayer.height }
-                PathLine { x: 0; y: 0 }
             }
+            // Cyan glow, shown only above level 1.0 and faded in and out.
+            Shape {
+                id: glowLayer
+                objectName: "glow"
+                anchors.fill: parent
+                enabled: false
+                opacity: root.glow > 1.0 ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 600 } }
+                readonly property real cx: width / 2
+                readonly property real cy: height / 2 + 0.15 * height / 2
+                readonly property real r: 0.9 * Math.min(width, height)
+                ShapePath {
+                    strokeWidth: 0
+                    strokeColor: "transparent"
+                    fillGradient: RadialGradient {
+                        centerX: glowLayer.cx; centerY: glowLayer.cy; centerRadius: glowLayer.r
+                        focalX: glowLayer.cx; focalY: glowLayer.cy
+                        GradientStop { position: 0; color: Theme.glow }
+                        GradientStop { position: 1; color: "transparent" }
+                    }
+                    startX: 0; startY: 0
+                    PathLine { x: glowLayer.width; y: 0 }
+                    PathLine { x: glowLayer.width; y: glowLayer.height }
+                    PathLine { x: 0; y: glowLayer.height }
+                    PathLine { x: 0; y: 0 }
+                }
+            }
+        }
+        Item {
+            id: holder
+            anchors.fill: parent
         }
     }
     Item {
-        id: holder
+        id: overlayItem
         anchors.fill: parent
     }
 }

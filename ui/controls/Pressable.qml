@@ -8,6 +8,9 @@ ButtonBase {
     id: control
     property real ringRadius: 16
     property bool circle: false
+    // False where the control's look draws the ring itself (a look drawn
+    // apart, above a flattened screen, would cover this one).
+    property bool ownRing: true
     default property alias content: holder.data
 
     implicitWidth: holder.childrenRect.width
@@ -17,15 +20,9 @@ ButtonBase {
     contentItem: holder
     background: null
 
-    Rectangle {
-        objectName: "focusRing"
+    FocusRing {
         anchors.fill: parent
         radius: control.circle ? Math.min(width, height) / 2 : control.ringRadius
-        color: "transparent"
-        border.width: 3
-        border.color: Theme.brandCyan
-        opacity: control.focusShown ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 150 } }
+        shown: control.focusShown && control.ownRing
     }
 }

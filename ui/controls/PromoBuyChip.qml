@@ -17,10 +17,13 @@ Pressable {
                                         && Window.window.visibility !== Window.Minimized
     readonly property alias animating: cycle.running
     readonly property real shimmer: Math.min(t / 0.45, 1)
+    property Item drawIn: null
+    readonly property Item chipItem: chip // the chip as an Item, for the look's parent
 
     objectName: "promoChip"
     text: badge !== "" ? label + "، " + badge : label
     ringRadius: 14
+    ownRing: false // drawn with the look, above it
     implicitWidth: pill.width + 6
     implicitHeight: pill.height + 10
 
@@ -33,9 +36,11 @@ Pressable {
         running: chip.visible && chip.windowShown
     }
 
-    Item {
-        width: chip.implicitWidth
-        height: chip.implicitHeight
+    // The look, drawn in `drawIn` when the screen gives one (an item above
+    // its flattened still part), in place otherwise.
+    Follower {
+        parent: chip.drawIn ? chip.drawIn : chip.chipItem
+        target: chip
 
         GE.RectangularGlow {
             anchors.fill: pill
@@ -157,6 +162,11 @@ Pressable {
                 color: Theme.onPrimary
                 lineHeightFactor: 1.4
             }
+        }
+        FocusRing {
+            anchors.fill: parent
+            radius: chip.ringRadius
+            shown: chip.focusShown
         }
     }
 }

@@ -13,6 +13,22 @@ Backdrop {
     objectName: "homeScreen"
     glow: home.glow
     readonly property bool wide: home.wideLayout(width, height)
+    // The screen is drawn once and again only when it changes; the power
+    // button's rings and the promotion chip, which move all the time, are
+    // drawn above it, clipped as the scrolling area each lies in.
+    flatten: true
+    Follower {
+        id: powerLook
+        parent: screen.overlay
+        target: screen.wide ? endSide : narrow
+        clip: true
+    }
+    Follower {
+        id: promoLook
+        parent: screen.overlay
+        target: screen.wide ? startSide : narrow
+        clip: true
+    }
 
     HomeModel {
         id: home
@@ -245,6 +261,7 @@ Backdrop {
                     height: promo.visible ? promo.implicitHeight : plain.implicitHeight
                     PromoBuyChip {
                         id: promo
+                        drawIn: promoLook
                         visible: home.promoBadge !== ""
                         label: home.buyLabel
                         badge: home.promoBadge
@@ -436,6 +453,7 @@ Backdrop {
 
     PowerButton {
         id: powerBlock
+        drawIn: powerLook
         parent: screen.wide ? powerWide : powerNarrow
         anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
         vpnState: home.vpnState
