@@ -10,6 +10,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace zorvik {
@@ -109,13 +112,19 @@ Api::~Api() = default;
 
 QCoro::Task<void> Api::init()
 {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
     QStringList files{QStringLiteral(":/assets/certs/isrgrootx1.pem"), QStringLiteral(":/assets/certs/isrgrootx2.pem")};
     if (!settings_.extraCaFile.isEmpty())
         files.append(settings_.extraCaFile);
-    for (const QString &file : files)
-        roots.append(QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
+    // Reading and parsing the system's roots takes a good part of a tenth of
+    // a second: off the UI thread, so that the splash keeps moving.
+    auto reading = QtConcurrent::run([files] {
+        QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+        for (const QString &file : files)
+            roots.append(QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
+        return roots;
+    });
+    const QList<QSslCertificate> roots = co_await reading;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(roots);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls_ = tls;
