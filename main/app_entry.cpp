@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QSocketNotifier>
 #include <QFontDatabase>
+#include <QResource>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -41,12 +42,19 @@ namespace zorvik {
 
 namespace {
 
+// The fonts are stored uncompressed in the program: registered straight from
+// its memory, not copied first.
 void loadFonts()
 {
     QDirIterator it(QStringLiteral(":/assets/fonts"), {QStringLiteral("*.ttf")});
     while (it.hasNext()) {
         const QString path = it.next();
-        if (QFontDatabase::addApplicationFont(path) < 0)
+        const QResource resource(path);
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                                              qsizetype(resource.size()))
+                                    : resource.uncompressedData();
+        if (QFontDatabase::addApplicationFontFromData(data) < 0)
             qWarning("could not load font %s", qPrintable(path));
     }
     QFont font(QStringLiteral("Vazirmatn"));

@@ -39,7 +39,9 @@ Item {
             }
             Image {
                 anchors.fill: parent
-                source: "qrc:/assets/images/bg.jpg"
+                // Up to 600 pixels, from the picture's half-size copy: a
+                // quarter of the pixels to decode at start.
+                source: decoded <= 600 ? "qrc:/assets/images/bg_600.jpg" : "qrc:/assets/images/bg.jpg"
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: false
                 cache: true
@@ -47,7 +49,8 @@ Item {
                 // in steps of 150 pixels so that a resize decodes it again only
                 // now and then.
                 readonly property real cover: Math.max(width / 1200, height / 2100) * Screen.devicePixelRatio
-                sourceSize.width: Math.min(1200, Math.max(150, Math.ceil(1200 * cover / 150) * 150))
+                readonly property int decoded: Math.min(1200, Math.max(150, Math.ceil(1200 * cover / 150) * 150))
+                sourceSize.width: decoded
             }
             Rectangle {
                 anchors.fill: parent

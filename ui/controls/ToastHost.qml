@@ -74,12 +74,19 @@ Item {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 spacing: 10
-                Icon {
-                    objectName: "toastIcon"
+                // Made with the first message: the icon font is not needed
+                // for the window's first frame.
+                Loader {
                     anchors.verticalCenter: parent.verticalCenter
-                    size: 20
-                    name: host.error ? "error" : "check_circle"
-                    color: host.error ? Theme.danger : Theme.success
+                    width: 20
+                    height: 20
+                    active: host.shownCount > 0
+                    sourceComponent: Icon {
+                        objectName: "toastIcon"
+                        size: 20
+                        name: host.error ? "error" : "check_circle"
+                        color: host.error ? Theme.danger : Theme.success
+                    }
                 }
                 AppText {
                     objectName: "toastText"
