@@ -24,14 +24,16 @@ Item {
         anchors.fill: parent
         layer.enabled: root.flatten
 
-        // The page colour, picture, scrim and glow drawn once into a
-        // texture: while something on the screen animates, each frame then
-        // costs one textured rectangle instead of four full-window layers and
-        // a radial gradient (drawn again only while the glow fades).
+        // The page colour, picture, scrim and glow. In a flattened screen a
+        // texture of its own, so that drawing the screen again (a clock
+        // ticking) costs one textured rectangle for them instead of four
+        // full-window layers and a radial gradient; elsewhere not (two
+        // full-window buffers more for a screen that is drawn only now and
+        // then).
         Item {
             id: still
             anchors.fill: parent
-            layer.enabled: true
+            layer.enabled: root.flatten
 
             Rectangle {
                 anchors.fill: parent
