@@ -11,6 +11,8 @@ namespace zorvik::platform::gnomeproxy {
 
 namespace {
 
+constexpr const char *kSchema = "org.gnome.system.proxy";
+
 struct Unref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -41,6 +43,14 @@ private:
     GMainContext *context_ = g_main_context_new();
 };
 
+// The schema a settings object reads.
+Schema schemaOf(GSettings *settings)
+{
+    GSettingsSchema *schema = nullptr;
+    g_object_get(settings, "settings-schema", &schema, nullptr);
+    return Schema(schema);
+}
+
 Schema lookup()
 {
     GSettingsSchemaSource *source = g_settings_schema_source_get_default();
@@ -69,9 +79,8 @@ Backend backend()
 
 void readInto(GSettings *settings, const std::string &prefix, proxy::Values &values)
 {
-    GSettingsSchema *schema = nullptr;
-    g_object_get(settings, "settings-schema", &schema, nullptr);
-    gchar **keys = g_settings_schema_list_keys(schema);
+    const Schema schema = schemaOf(settings);
+    gchar **keys = g_settings_schema_list_keys(schema.get());
     for (gchar **key = keys; key && *key; ++key) {
         GVariant *value = g_settings_get_value(settings, *key);
         gchar *text = g_variant_print(value, TRUE);
@@ -80,13 +89,12 @@ void readInto(GSettings *settings, const std::string &prefix, proxy::Values &val
         g_variant_unref(value);
     }
     g_strfreev(keys);
-    gchar **children = g_settings_schema_list_children(schema);
+    gchar **children = g_settings_schema_list_children(schema.get());
     for (gchar **child = children; child && *child; ++child) {
         Settings sub(g_settings_get_child(settings, *child));
         readInto(sub.get(), prefix + *child + ".", values);
     }
     g_strfreev(children);
-    g_settings_schema_unref(schema);
 }
 
 // The settings object of a name's schema ("mode": the schema itself,
@@ -99,12 +107,9 @@ std::pair<Settings, std::string> locate(GSettings *root, const std::string &name
     auto [parent, child] = locate(root, name.substr(0, dot));
     if (!parent)
         return {Settings(), std::string()};
-    GSettingsSchema *schema = nullptr;
-    g_object_get(parent.get(), "settings-schema", &schema, nullptr);
-    gchar **children = g_settings_schema_list_children(schema);
+    gchar **children = g_settings_schema_list_children(schemaOf(parent.get()).get());
     const bool present = children && g_strv_contains(children, child.c_str());
     g_strfreev(children);
-    g_settings_schema_unref(schema);
     if (!present)
         return {Settings(), std::string()};
     return {Settings(g_settings_get_child(parent.get(), child.c_str())), name.substr(dot + 1)};
@@ -115,11 +120,9 @@ bool writeOne(GSettings *root, const std::string &name, const std::optional<std:
     auto [settings, key] = locate(root, name);
     if (!settings)
         return false;
-    GSettingsSchema *schema = nullptr;
-    g_object_get(settings.get(), "settings-schema", &schema, nullptr);
-    const bool known = g_settings_schema_has_key(schema, key.c_str());
-    GSettingsSchemaKey *schemaKey = known ? g_settings_schema_get_key(schema, key.c_str()) : nullptr;
-    g_settings_schema_unref(schema);
+    const Schema schema = schemaOf(settings.get());
+    GSettingsSchemaKey *schemaKey =
+        g_settings_schema_has_key(schema.get(), key.c_str()) ? g_settings_schema_get_key(schema.get(), key.c_str()) : nullptr;
     if (!schemaKey)
         return false;
     if (!text) {

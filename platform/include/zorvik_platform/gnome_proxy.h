@@ -14,8 +14,6 @@
 
 namespace zorvik::platform::gnomeproxy {
 
-inline constexpr const char *kSchema = "org.gnome.system.proxy";
-
 // Whether the proxy schema is installed.
 bool available();
 
