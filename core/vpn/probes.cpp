@@ -11,7 +11,6 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <functional>
@@ -68,6 +67,9 @@ QCoro::Task<bool> until(const std::function<bool()> &condition, const QTcpSocket
     }
 }
 
+// How often socksProbe knocks again on a port that is not open yet.
+constexpr int refusedRetryMs = 5;
+
 bool has204(const QByteArray &head)
 {
     return head.left(12).contains("204");
@@ -87,7 +89,7 @@ QCoro::Task<void> socketChange(const QTcpSocket *socket, qint64 limitMs)
     co_await qCoro(wake).waitForTimeout();
 }
 
-QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits)
+QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits, std::shared_ptr<const std::atomic<bool>> stopped)
 {
     QElapsedTimer overall;
     overall.start();
@@ -104,7 +106,13 @@ QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits)
         return -1;
     };
 
-    const bool connected = co_await connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
+    bool connected = co_await connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
+    while (!connected && socket->error() == QAbstractSocket::ConnectionRefusedError
+           && overall.elapsed() + refusedRetryMs < limits.refusedFor.count() && !(stopped && stopped->load())) {
+        socket->abort();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(refusedRetryMs));
+        connected = co_await connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
+    }
     if (!connected)
         co_return fail();
 

@@ -5,7 +5,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 class QTcpSocket;
 
@@ -18,11 +20,17 @@ struct Limits {
     std::chrono::milliseconds perHost{12000};   // one host of probe()
     std::chrono::milliseconds httpConnect{6000};
     std::chrono::milliseconds tcpConnect{4000};
+    // socksProbe: while the port refuses the connection, try again every
+    // few milliseconds for this long (a core that is still opening its
+    // ports); 0 fails at once.
+    std::chrono::milliseconds refusedFor{0};
 };
 
 // Two GETs of "/generate_204" through a local SOCKS5 port on one
-// connection; the second one's milliseconds (at least 1), or -1.
-QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits = {});
+// connection; the second one's milliseconds (at least 1), or -1. A refused
+// port is tried again for limits.refusedFor, unless `stopped` is set.
+QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits = {},
+                            std::shared_ptr<const std::atomic<bool>> stopped = {});
 
 // Two direct GETs of a URL on one client; the second one's milliseconds
 // (which may be 0) when both gave 204, or -1.

@@ -144,6 +144,48 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // A core that is still opening its ports: the probe knocks again until
+    // the port opens, for limits.refusedFor at most, and not once stopped.
+    void aPortThatOpensLateIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("refusedForMs");
+        QTest::addColumn<int>("opensAfterMs");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<int>("atMostMs");
+        QTest::newRow("opens within the wait") << 1000 << 150 << false << true << 140 << 900;
+        QTest::newRow("no wait: fails at once") << 0 << 150 << false << false << 0 << 100;
+        QTest::newRow("never opens") << 400 << -1 << false << false << 350 << 1000;
+        QTest::newRow("stopped: gives up") << 5000 << -1 << true << false << 0 << 600;
+    }
+    void aPortThatOpensLateIsWaitedFor()
+    {
+        QFETCH(int, refusedForMs);
+        QFETCH(int, opensAfterMs);
+        QFETCH(bool, stop);
+        QFETCH(bool, passes);
+        QFETCH(int, atLeastMs);
+        QFETCH(int, atMostMs);
+        const quint16 port = closedPort();
+        ScriptedSocks late;
+        late.server.close();
+        if (opensAfterMs >= 0)
+            QTimer::singleShot(opensAfterMs, &late, [&] { QVERIFY(late.server.listen(QHostAddress::LocalHost, port)); });
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        if (stop)
+            QTimer::singleShot(200, &late, [stopped] { stopped->store(true); });
+        probes::Limits limits;
+        limits.refusedFor = std::chrono::milliseconds(refusedForMs);
+        QElapsedTimer clock;
+        clock.start();
+        const int result = QCoro::waitFor(probes::socksProbe(port, QStringLiteral("h"), limits, stopped));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(result >= 1, passes);
+        QVERIFY2(took >= atLeastMs && took <= atMostMs, qPrintable(QString::number(took)));
+        QCOMPARE(probes::Limits().refusedFor, 0ms); // the live tunnel's probe fails at once, as before
+    }
+
     void tcpPingMeasures()
     {
         QTcpServer listening;
