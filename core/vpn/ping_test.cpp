@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,11 +16,14 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "zorvik_platform/process.h"
@@ -41,6 +45,7 @@ PingTest::PingTest(QObject *parent)
     , checkHosts(TunnelSettings::current().checkHosts)
     , dataDir_(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
 {
+    limits.refusedFor = std::chrono::milliseconds(1000);
 }
 
 QString PingTest::recordFile() const
@@ -94,7 +99,42 @@ void PingTest::recoverLeftover()
 
 PingTest::~PingTest()
 {
+    *alive_ = false;
     stopPingTest();
+    // With the core gone every probe ends at once (its connection closes);
+    // none may still report to this object when it is gone.
+    QElapsedTimer waited;
+    waited.start();
+    while (inFlight_->load() > 0 && waited.elapsed() < 3000)
+        QThread::msleep(2);
+    stopWorkers();
+    // A test waiting for its probes' outcomes ends (false) without this
+    // object, removing its configuration file.
+    for (QTimer *done : std::as_const(waiting_))
+        done->start(0);
+}
+
+void PingTest::startWorkers(int count)
+{
+    while (int(workers_.size()) < count) {
+        Worker worker;
+        worker.thread = std::make_unique<QThread>();
+        worker.thread->setObjectName(QStringLiteral("latency probes"));
+        worker.context = new QObject;
+        worker.context->moveToThread(worker.thread.get());
+        QObject::connect(worker.thread.get(), &QThread::finished, worker.context, &QObject::deleteLater);
+        worker.thread->start();
+        workers_.push_back(std::move(worker));
+    }
+}
+
+void PingTest::stopWorkers()
+{
+    for (Worker &worker : workers_) {
+        worker.thread->quit();
+        worker.thread->wait();
+    }
+    workers_.clear();
 }
 
 std::optional<QString> PingTest::xrayPath()
@@ -169,6 +209,9 @@ Json PingTest::buildPingConfig(const Json &entries, const QList<quint16> &ports)
 void PingTest::stopPingTest()
 {
     ++stops_;
+    if (stopped_)
+        stopped_->store(true);
+    stopped_.reset();
     if (!pid_)
         return;
     const qint64 pid = *pid_;
@@ -182,6 +225,8 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
     // 1-2.
     stopPingTest();
     const quint64 stops = stops_;
+    // Set to false when this object goes while the test waits.
+    const std::shared_ptr<bool> alive = alive_;
     const std::optional<QString> xray = xrayPath();
     if (!xray || !entries.is_array() || entries.empty() || (canRun && !canRun()))
         co_return false;
@@ -203,7 +248,7 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
         }
     }
     // Stopped, or no longer allowed, while the ports were taken.
-    if (stops != stops_ || (canRun && !canRun()))
+    if (!*alive || stops != stops_ || (canRun && !canRun()))
         co_return false;
 
     // 4. The configuration, readable by the owner only: it holds the
@@ -243,23 +288,23 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
     pid_ = pid;
     writeRecord(pid, file);
     const qint64 testId = pid;
-    auto current = [this, testId] { return pid_ == testId; };
+    auto current = [this, testId, alive] { return *alive && pid_ == testId; };
 
-    // 6. Readiness: the first port and the last. The core opens its
-    // inbounds in the order of the configuration, so the first alone does
-    // not say that the others are open (with a thousand, some were not).
+    // 6. Readiness: the first port. The core opens its ports one after
+    // another but not in the order of the configuration, so no single port
+    // says that all are open: a probe that finds its port still closed
+    // tries again for a moment (limits.refusedFor).
     bool ready = false;
     probes::Limits readyLimits;
     readyLimits.tcpConnect = std::chrono::milliseconds(300);
     for (int attempt = 0; attempt < 50 && current() && !ready; ++attempt) {
-        const int first = co_await probes::tcpPing(QStringLiteral("127.0.0.1"), ports.first(), readyLimits);
-        ready = first > 0;
-        if (ready && ports.size() > 1 && current()) {
-            const int last = co_await probes::tcpPing(QStringLiteral("127.0.0.1"), ports.last(), readyLimits);
-            ready = last > 0;
-        }
+        ready = co_await probes::tcpPing(QStringLiteral("127.0.0.1"), ports.first(), readyLimits) > 0;
         if (!ready)
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    }
+    if (!*alive) {
+        QFile::remove(file);
+        co_return false;
     }
     if (!ready) {
         if (current())
@@ -269,28 +314,64 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
         co_return false;
     }
 
-    // 7. Every entry at once.
+    // 7. Every entry at once. The probes' sockets live on a few threads of
+    // their own: with a thousand connections their system calls and
+    // wake-ups kept one core busy for a quarter of a second, which on the
+    // window's thread also held up its frames. Each outcome comes back to
+    // this thread, where the test's being current is decided.
     int pending = int(ids.size());
-    auto done = std::make_shared<QTimer>();
-    done->setSingleShot(true);
-    const QStringList hosts = checkHosts;
-    const probes::Limits probeLimits = limits;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        const QString id = ids[i];
-        const quint16 port = ports[i];
-        [](quint16 port, QString id, QStringList hosts, probes::Limits limits, std::function<bool()> current,
-           ResultHandler onResult, int *pending, std::shared_ptr<QTimer> done) -> QCoro::Task<void> {
-            int result = co_await probes::socksProbe(port, hosts.value(0), limits);
-            if (result < 1 && current() && hosts.size() > 1)
-                result = co_await probes::socksProbe(port, hosts.value(1), limits);
-            if (current() && onResult)
-                onResult(id, result < 1 ? -2 : result);
-            if (--*pending == 0)
-                done->start(0);
-        }(port, id, hosts, probeLimits, current, onResult, &pending, done);
+    QTimer done;
+    done.setSingleShot(true);
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    stopped_ = stopped;
+    // Called on this thread only; it lives in this frame, which waits for
+    // every probe's outcome.
+    const std::function<void(const QString &, int)> finish = [&](const QString &id, int result) {
+        if (current() && onResult)
+            onResult(id, result < 1 ? -2 : result);
+        if (--pending == 0)
+            done.start(0);
+    };
+    const auto *sink = &finish;
+    const int threads = int(std::clamp<qsizetype>((ids.size() + probesPerThread - 1) / probesPerThread, 1,
+                                                  std::max(1, maxProbeThreads)));
+    ++activeTests_;
+    startWorkers(threads);
+    for (int w = 0; w < threads; ++w) {
+        QList<QPair<QString, quint16>> share;
+        share.reserve(ids.size() / threads + 1);
+        for (qsizetype i = w; i < ids.size(); i += threads)
+            share.append({ids[i], ports[i]});
+        QMetaObject::invokeMethod(
+            workers_[size_t(w)].context,
+            [this, sink, share = std::move(share), hosts = checkHosts, probeLimits = limits, stopped,
+             inFlight = inFlight_] {
+                for (const auto &[id, port] : share) {
+                    inFlight->fetch_add(1);
+                    [](PingTest *test, const std::function<void(const QString &, int)> *sink, quint16 port,
+                       QString id, QStringList hosts, probes::Limits limits,
+                       std::shared_ptr<std::atomic<bool>> stopped,
+                       std::shared_ptr<std::atomic<int>> inFlight) -> QCoro::Task<void> {
+                        int result = co_await probes::socksProbe(port, hosts.value(0), limits, stopped);
+                        if (result < 1 && !stopped->load() && hosts.size() > 1)
+                            result = co_await probes::socksProbe(port, hosts.value(1), limits, stopped);
+                        QMetaObject::invokeMethod(
+                            test, [sink, id, result] { (*sink)(id, result); }, Qt::QueuedConnection);
+                        inFlight->fetch_sub(1);
+                    }(this, sink, port, id, hosts, probeLimits, stopped, inFlight);
+                }
+            },
+            Qt::QueuedConnection);
     }
-    if (pending > 0)
-        co_await qCoro(done.get(), &QTimer::timeout);
+    waiting_.append(&done);
+    co_await qCoro(&done, &QTimer::timeout);
+    if (!*alive) {
+        QFile::remove(file);
+        co_return false;
+    }
+    waiting_.removeOne(&done);
+    if (--activeTests_ == 0)
+        stopWorkers();
 
     // 8.
     if (current())

@@ -6,11 +6,17 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class QTimer;
 
 namespace zorvik {
 
@@ -45,6 +51,9 @@ public:
     // Tests shorten the probe limits and point the check hosts elsewhere.
     probes::Limits limits;
     QStringList checkHosts;
+    // The probes' threads: one for every so many servers, at most this many.
+    int probesPerThread = 200;
+    int maxProbeThreads = 4;
     // Where the configuration file went (kept for tests; empty when none).
     QString lastConfigFile() const { return lastFile_; }
 
@@ -58,6 +67,24 @@ public:
 private:
     void writeRecord(qint64 pid, const QString &file);
     void removeRecord();
+
+    void startWorkers(int count);
+    void stopWorkers();
+
+    struct Worker {
+        std::unique_ptr<QThread> thread;
+        QObject *context = nullptr; // lives in the thread, goes with it
+    };
+    std::vector<Worker> workers_;
+    int activeTests_ = 0;
+    // Probes still running on the workers, of any test.
+    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
+    // Set when the test it belongs to is stopped; read by the workers.
+    std::shared_ptr<std::atomic<bool>> stopped_;
+    // False once this object is being destroyed; the tests' frames hold it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The tests waiting for their probes' outcomes.
+    QList<QTimer *> waiting_;
 
     std::optional<qint64> pid_;
     quint64 stops_ = 0; // each stop ends a test still being prepared

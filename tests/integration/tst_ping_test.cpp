@@ -19,6 +19,27 @@ class TestPingTest : public QObject {
     DevserverFixture server_;
     Json entries_;
 
+    Json entryWithId(const std::string &id) const
+    {
+        for (const Json &entry : entries_)
+            if (entry["id"] == id)
+                return entry;
+        return Json();
+    }
+
+    // The test's own threads, by the name it gives them.
+    static int probeThreads()
+    {
+        int count = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "latency probes")
+                ++count;
+        }
+        return count;
+    }
+
     QStringList tempConfigs() const
     {
         return QDir(QDir::tempPath()).entryList({QStringLiteral("zv-ping-*.json")}, QDir::Files);
@@ -118,6 +139,85 @@ private Q_SLOTS:
         QVERIFY(!test.running());
         QVERIFY(!QFileInfo::exists(test.lastConfigFile()));
         QCOMPARE(tempConfigs(), before);
+    }
+
+    // Hundreds of servers are probed on several threads; every outcome
+    // comes back to this thread once, and the threads go with the test.
+    void manyServersOnSeveralThreads()
+    {
+        Json many = Json::array();
+        const Json good = entryWithId("de-1");
+        const Json refusing = entryWithId("nl-2");
+        QVERIFY(good.is_object() && refusing.is_object());
+        for (int i = 0; i < 300; ++i) {
+            Json entry = i % 50 == 7 ? refusing : good;
+            entry["id"] = (i % 50 == 7 ? "r-" : "m-") + std::to_string(i);
+            many.push_back(entry);
+        }
+        QCOMPARE(probeThreads(), 0);
+        PingTest test;
+        test.checkHosts = server_.checkHosts();
+        test.probesPerThread = 60; // five shares, four threads at most
+        QHash<QString, int> results;
+        int duplicates = 0;
+        int offThread = 0;
+        int peakThreads = 0;
+        const bool ran = QCoro::waitFor(test.pingServers(many, [&](const QString &id, int value) {
+            if (results.contains(id))
+                ++duplicates;
+            results.insert(id, value);
+            if (QThread::currentThread() != thread())
+                ++offThread;
+            peakThreads = std::max(peakThreads, probeThreads());
+        }));
+        QVERIFY(ran);
+        QCOMPARE(results.size(), 300);
+        QCOMPARE(duplicates, 0);
+        QCOMPARE(offThread, 0);
+        for (auto it = results.cbegin(); it != results.cend(); ++it) {
+            if (it.key().startsWith(u"r-"))
+                QVERIFY2(it.value() == -2, qPrintable(it.key()));
+            else
+                QVERIFY2(it.value() >= 1, qPrintable(it.key() + u' ' + QString::number(it.value())));
+        }
+        QCOMPARE(peakThreads, 4);
+        QCOMPARE(probeThreads(), 0);
+        QVERIFY(!test.running());
+    }
+
+    // The client closing during a test: the object goes at once, with its
+    // core, its threads and its file; the test ends without results.
+    void destroyedDuringATest()
+    {
+        Json silent = Json::array();
+        for (int i = 0; i < 40; ++i) {
+            Json entry = entryWithId("se-1"); // never answers
+            entry["id"] = "s-" + std::to_string(i);
+            silent.push_back(entry);
+        }
+        auto *test = new PingTest;
+        test->checkHosts = server_.checkHosts();
+        int reported = 0;
+        auto task = test->pingServers(silent, [&](const QString &, int) { ++reported; });
+        QTRY_VERIFY_WITH_TIMEOUT(test->running(), 5000);
+        const qint64 pid = *test->pid();
+        const QString config = test->lastConfigFile();
+        QTest::qWait(600); // probing by now, each waiting for its answer
+        QCOMPARE(probeThreads(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        delete test;
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(probeThreads(), 0);
+        std::optional<bool> ran;
+        auto awaiting = [](QCoro::Task<bool> task, std::optional<bool> *ran) -> QCoro::Task<void> {
+            *ran = co_await std::move(task);
+        }(std::move(task), &ran);
+        QTRY_VERIFY_WITH_TIMEOUT(ran.has_value(), 2000);
+        QCOMPARE(*ran, false);
+        QCOMPARE(reported, 0);
+        QTRY_VERIFY(!processAlive(pid));
+        QVERIFY(!QFileInfo::exists(config));
     }
 
     void stoppedTestReportsNothingMore()
