@@ -2,6 +2,7 @@
 
 #include "test_hooks.h"
 #include "app_root.h"
+#include "backdrop_provider.h"
 #include "flag_provider.h"
 #include "shadow_provider.h"
 #include "support_picture_provider.h"
@@ -176,6 +177,7 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
 
     // Qt 6.4 does not look in the resource root for modules by itself.
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    BackdropProvider::install(view.engine());
     FlagProvider::install(view.engine());
     ShadowProvider::install(view.engine());
     SupportPictureProvider::install(view.engine());

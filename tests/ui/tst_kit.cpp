@@ -1,4 +1,5 @@
 // Qt Quick Tests of the shared kit.
+#include "backdrop_provider.h"
 #include "flag_provider.h"
 #include "shadow_provider.h"
 
@@ -27,6 +28,7 @@ public Q_SLOTS:
         Q_UNUSED(fontsLoaded);
         // Qt 6.4 does not look in the resource root for modules by itself.
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        zorvik::BackdropProvider::install(engine);
         zorvik::FlagProvider::install(engine);
         zorvik::ShadowProvider::install(engine);
     }

@@ -40,19 +40,18 @@ Item {
                 color: Theme.pageBackground
             }
             Image {
+                objectName: "picture"
                 anchors.fill: parent
-                // Up to 600 pixels, from the picture's half-size copy: a
-                // quarter of the pixels to decode at start.
-                source: decoded <= 600 ? "qrc:/assets/images/bg_600.jpg" : "qrc:/assets/images/bg.jpg"
+                // A texture of the pixels it covers (the provider decodes the
+                // picture for it, cropped, and keeps no copy), in steps of 64
+                // device pixels so that a resize decodes it again only now
+                // and then.
+                readonly property int pixelsWide: Math.ceil(width * Screen.devicePixelRatio / 64) * 64
+                readonly property int pixelsHigh: Math.ceil(height * Screen.devicePixelRatio / 64) * 64
+                source: pixelsWide > 0 && pixelsHigh > 0 ? "image://backdrop/" + pixelsWide + "x" + pixelsHigh : ""
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: false
                 cache: true
-                // Decoded no larger than it is shown (the picture is 1200 × 2100),
-                // in steps of 150 pixels so that a resize decodes it again only
-                // now and then.
-                readonly property real cover: Math.max(width / 1200, height / 2100) * Screen.devicePixelRatio
-                readonly property int decoded: Math.min(1200, Math.max(150, Math.ceil(1200 * cover / 150) * 150))
-                sourceSize.width: decoded
             }
             Rectangle {
                 anchors.fill: parent

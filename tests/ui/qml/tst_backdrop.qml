@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Zorvik.Kit
 
@@ -21,6 +22,38 @@ TestCase {
                 return below
         }
         return null
+    }
+
+    function named(item, name) {
+        for (let i = 0; i < item.children.length; ++i) {
+            if (item.children[i].objectName === name)
+                return item.children[i]
+            const below = named(item.children[i], name)
+            if (below)
+                return below
+        }
+        return null
+    }
+
+    // The picture comes as a texture of the pixels it covers, asked for
+    // again only when the size passes a step of 64 pixels.
+    function test_pictureCoversInSteps() {
+        const b = createTemporaryObject(backdrop, this)
+        const picture = named(b, "picture")
+        verify(picture)
+        tryCompare(picture, "status", Image.Ready)
+        const dpr = Screen.devicePixelRatio
+        const wide = Math.ceil(460 * dpr / 64) * 64, high = Math.ceil(860 * dpr / 64) * 64
+        compare(picture.source.toString(), "image://backdrop/" + wide + "x" + high)
+        compare(picture.sourceSize.width, wide)
+        compare(picture.sourceSize.height, high)
+        compare(picture.fillMode, Image.PreserveAspectCrop)
+        const before = picture.source.toString()
+        b.width = Math.floor(wide / dpr) - 1 // within the same step
+        compare(picture.source.toString(), before)
+        b.width = 900
+        verify(picture.source.toString() !== before)
+        tryCompare(picture, "status", Image.Ready)
     }
 
     function test_noGlowAtExactlyOne() {

@@ -1,0 +1,108 @@
+#include "backdrop_provider.h"
+
+#include <QImageReader>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSGTexture>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zorvik {
+
+namespace {
+
+constexpr int kFullWidth = 1200; // bg.jpg is 1200 × 2100; bg_600.jpg half of it
+constexpr int kFullHeight = 2100;
+
+// Decodes when the scene graph asks for the texture, and keeps nothing.
+class BackdropTexture : public QQuickTextureFactory {
+public:
+    explicit BackdropTexture(QSize size)
+        : size_(size)
+    {
+    }
+    QSGTexture *createTexture(QQuickWindow *window) const override
+    {
+        const QImage picture = BackdropProvider::decode(size_);
+        return picture.isNull() ? nullptr : window->createTextureFromImage(picture);
+    }
+    QSize textureSize() const override { return size_; }
+    int textureByteCount() const override { return size_.width() * size_.height() * 4; }
+    QImage image() const override { return BackdropProvider::decode(size_); }
+
+private:
+    QSize size_;
+};
+
+} // namespace
+
+BackdropProvider::BackdropProvider()
+    : QQuickImageProvider(QQuickImageProvider::Texture)
+{
+}
+
+void BackdropProvider::install(QQmlEngine *engine)
+{
+    if (!engine->imageProvider(QStringLiteral("backdrop")))
+        engine->addImageProvider(QStringLiteral("backdrop"), new BackdropProvider);
+}
+
+QSize BackdropProvider::parse(const QString &id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})x(\\d{1,4})$"));
+    const QRegularExpressionMatch match = pattern.match(id);
+    if (!match.hasMatch())
+        return {};
+    const int w = match.captured(1).toInt();
+    const int h = match.captured(2).toInt();
+    if (w < 1 || h < 1 || w > 4096 || h > 4096)
+        return {};
+    return {w, h};
+}
+
+QString BackdropProvider::sourceFor(QSize target)
+{
+    const double cover = std::max(double(target.width()) / kFullWidth, double(target.height()) / kFullHeight);
+    return kFullWidth * cover <= kFullWidth / 2 ? QStringLiteral(":/assets/images/bg_600.jpg")
+                                                : QStringLiteral(":/assets/images/bg.jpg");
+}
+
+QImage BackdropProvider::decode(QSize target)
+{
+    if (!target.isValid() || target.isEmpty())
+        return {};
+    QImageReader reader(sourceFor(target));
+    const QSize source = reader.size();
+    if (!source.isValid())
+        return {};
+    // Scaled to cover, then the middle cut out; the reader does both while
+    // decoding, so no full-size copy is made.
+    const double cover = std::max(double(target.width()) / source.width(), double(target.height()) / source.height());
+    const QSize scaled(std::max(target.width(), int(std::ceil(source.width() * cover))),
+                       std::max(target.height(), int(std::ceil(source.height() * cover))));
+    reader.setScaledSize(scaled);
+    reader.setScaledClipRect(QRect(QPoint((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2),
+                                   target));
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    if (picture.size() != target)
+        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The layout the texture takes as it is (no converted copy at upload).
+    picture.convertTo(QImage::Format_RGBX8888);
+    return picture;
+}
+
+QQuickTextureFactory *BackdropProvider::requestTexture(const QString &id, QSize *size, const QSize &)
+{
+    const QSize target = parse(id);
+    if (size)
+        *size = target;
+    if (!target.isValid())
+        return nullptr;
+    return new BackdropTexture(target);
+}
+
+} // namespace zorvik
