@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QQuickTextureFactory>
 #include <QtTest>
 
@@ -77,27 +78,29 @@ private Q_SLOTS:
         }
     }
 
-    void halfSizeCopyUpTo600_data()
+    void smallCopyUpTo512_data()
     {
         QTest::addColumn<QSize>("target");
-        QTest::addColumn<bool>("half");
+        QTest::addColumn<bool>("small");
         QTest::newRow("narrow window") << QSize(460, 860) << true;
-        QTest::newRow("exactly half") << QSize(600, 1050) << true;
-        QTest::newRow("just above half") << QSize(601, 1050) << false;
+        QTest::newRow("the default window's step") << QSize(512, 896) << true;
+        QTest::newRow("just above") << QSize(513, 896) << false;
+        QTest::newRow("taller than the copy") << QSize(400, 900) << false;
         QTest::newRow("short and wide") << QSize(900, 300) << false;
         QTest::newRow("full") << QSize(1200, 2100) << false;
     }
-    void halfSizeCopyUpTo600()
+    void smallCopyUpTo512()
     {
         QFETCH(QSize, target);
-        QFETCH(bool, half);
-        QCOMPARE(BackdropProvider::sourceFor(target).endsWith(u"bg_600.jpg"), half);
+        QFETCH(bool, small);
+        QCOMPARE(BackdropProvider::sourceFor(target).endsWith(u"bg_512.jpg"), small);
+        QCOMPARE(QImageReader(BackdropProvider::sourceFor(target)).size(), small ? QSize(512, 896) : QSize(1200, 2100));
     }
 
     void decodesTheCentreScaledToCover_data()
     {
         QTest::addColumn<QSize>("target");
-        QTest::newRow("window (half-size copy)") << QSize(460, 860);
+        QTest::newRow("window (small copy)") << QSize(460, 860);
         QTest::newRow("the picture's own shape") << QSize(512, 896);
         QTest::newRow("a step above the window") << QSize(512, 960);
         QTest::newRow("wide window") << QSize(1000, 500);

@@ -538,9 +538,10 @@ int main(int argc, char **argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     const QImage back = background(1200, 2100);
     bool ok = back.save(dir + "/bg.jpg", "JPG", 86);
-    // Half the size, for windows up to 600 pixels wide (most starts): a
-    // quarter of the pixels to decode.
-    ok = back.scaled(600, 1050, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(dir + "/bg_600.jpg", "JPG", 86) && ok;
+    // A smaller copy for windows up to 512 pixels wide (most starts): the
+    // size the default window asks for, so that it is decoded as it is, a
+    // fifth of the pixels of the full one.
+    ok = back.scaled(512, 896, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(dir + "/bg_512.jpg", "JPG", 86) && ok;
     ok = logoMark(512, true).save(dir + "/logo_mark.png", "PNG") && ok;
     ok = logoMark(256, false).save(dir + "/app_icon.png", "PNG") && ok;
     QFile ico(dir + "/app.ico");

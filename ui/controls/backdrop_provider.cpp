@@ -13,8 +13,9 @@ namespace zorvik {
 
 namespace {
 
-constexpr int kFullWidth = 1200; // bg.jpg is 1200 × 2100; bg_600.jpg half of it
+constexpr int kFullWidth = 1200; // bg.jpg is 1200 × 2100; bg_512.jpg 512 × 896
 constexpr int kFullHeight = 2100;
+constexpr int kSmallWidth = 512;
 
 // Decodes when the scene graph asks for the texture, and keeps nothing.
 class BackdropTexture : public QQuickTextureFactory {
@@ -65,8 +66,8 @@ QSize BackdropProvider::parse(const QString &id)
 QString BackdropProvider::sourceFor(QSize target)
 {
     const double cover = std::max(double(target.width()) / kFullWidth, double(target.height()) / kFullHeight);
-    return kFullWidth * cover <= kFullWidth / 2 ? QStringLiteral(":/assets/images/bg_600.jpg")
-                                                : QStringLiteral(":/assets/images/bg.jpg");
+    return kFullWidth * cover <= kSmallWidth ? QStringLiteral(":/assets/images/bg_512.jpg")
+                                             : QStringLiteral(":/assets/images/bg.jpg");
 }
 
 QImage BackdropProvider::decode(QSize target)
@@ -78,13 +79,16 @@ QImage BackdropProvider::decode(QSize target)
     if (!source.isValid())
         return {};
     // Scaled to cover, then the middle cut out; the reader does both while
-    // decoding, so no full-size copy is made.
+    // decoding, so no full-size copy is made. The default window asks for
+    // the small copy's own size, which is decoded as it is.
     const double cover = std::max(double(target.width()) / source.width(), double(target.height()) / source.height());
     const QSize scaled(std::max(target.width(), int(std::ceil(source.width() * cover))),
                        std::max(target.height(), int(std::ceil(source.height() * cover))));
-    reader.setScaledSize(scaled);
-    reader.setScaledClipRect(QRect(QPoint((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2),
-                                   target));
+    if (scaled != source)
+        reader.setScaledSize(scaled);
+    if (scaled != target)
+        reader.setScaledClipRect(QRect(QPoint((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2),
+                                       target));
     QImage picture = reader.read();
     if (picture.isNull())
         return {};

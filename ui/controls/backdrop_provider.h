@@ -8,8 +8,8 @@ namespace zorvik {
 // "image://backdrop/WxH" is the picture scaled to cover W × H device pixels
 // and cropped to them at the centre. The texture is made from a picture
 // decoded for it and dropped once uploaded, so nothing of it stays in the
-// program's memory beside the texture; windows up to 600 pixels wide are
-// decoded from the picture's half-size copy.
+// program's memory beside the texture; windows up to 512 pixels wide are
+// decoded from the picture's small copy.
 class BackdropProvider : public QQuickImageProvider {
 public:
     BackdropProvider();
