@@ -147,8 +147,6 @@ void probeAll(const QList<quint16> &ports, const QString &host, int threads, Flo
         thread->quit();
         thread->wait();
     }
-    for (size_t t = 0; t < contexts.size(); ++t)
-        contexts[t].reset(); // their threads have ended
 }
 
 // The core alone: started with the test's configuration, polled every 5 ms
@@ -234,9 +232,7 @@ int main(int argc, char **argv)
         Json entries = Json::array();
         for (int i = 0; i < n && i < int(seeded.size()); ++i)
             entries.push_back(seeded[size_t(i)]);
-        const PingTest shape;
-        const int threads = int(std::clamp<qsizetype>((n + shape.probesPerThread - 1) / shape.probesPerThread, 1,
-                                                      std::max(1, shape.maxProbeThreads)));
+        const int threads = PingTest().probeThreadsFor(n);
         QList<double> totals, readies, completes, floors, ratios, speedups, bounds, seconds, alones;
         int worstOk = n, worstAlone = n;
         bool allRan = true;

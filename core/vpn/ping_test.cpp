@@ -290,10 +290,10 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
     const qint64 testId = pid;
     auto current = [this, testId, alive] { return *alive && pid_ == testId; };
 
-    // 6. Readiness: the first port. The core opens its ports one after
-    // another but not in the order of the configuration, so no single port
-    // says that all are open: a probe that finds its port still closed
-    // tries again for a moment (limits.refusedFor).
+    // 6. Readiness: the first port. The core does not open its ports in the
+    // order of the configuration, so no single port says that all are open:
+    // a probe that finds its port still closed tries again for a moment
+    // (limits.refusedFor).
     bool ready = false;
     probes::Limits readyLimits;
     readyLimits.tcpConnect = std::chrono::milliseconds(300);
@@ -333,8 +333,7 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
             done.start(0);
     };
     const auto *sink = &finish;
-    const int threads = int(std::clamp<qsizetype>((ids.size() + probesPerThread - 1) / probesPerThread, 1,
-                                                  std::max(1, maxProbeThreads)));
+    const int threads = probeThreadsFor(ids.size());
     ++activeTests_;
     startWorkers(threads);
     for (int w = 0; w < threads; ++w) {

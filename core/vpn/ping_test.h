@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -54,6 +55,11 @@ public:
     // The probes' threads: one for every so many servers, at most this many.
     int probesPerThread = 200;
     int maxProbeThreads = 4;
+    // How many threads a test of `count` servers probes on.
+    int probeThreadsFor(qsizetype count) const
+    {
+        return int(std::clamp<qsizetype>((count + probesPerThread - 1) / probesPerThread, 1, std::max(1, maxProbeThreads)));
+    }
     // Where the configuration file went (kept for tests; empty when none).
     QString lastConfigFile() const { return lastFile_; }
 
