@@ -7,6 +7,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmap>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -73,7 +74,7 @@ HostWindow::~HostWindow()
 bool HostWindow::createWindow(const QString &title, QPoint origin, QSize frameSize)
 {
     setTitle(title);
-    setIcon(QIcon(QStringLiteral(":/assets/images/app_icon.png")));
+    setIcon(QIcon(QPixmap::fromImage(appIcon())));
     // Qt scales logical pixels by the monitor's DPI itself (per-monitor
     // aware through the manifest), so the placement is given unscaled.
     resize(frameSize);

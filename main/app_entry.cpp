@@ -4,6 +4,7 @@
 #include "app_root.h"
 #include "backdrop_provider.h"
 #include "flag_provider.h"
+#include "picture_provider.h"
 #include "shadow_provider.h"
 #include "support_picture_provider.h"
 #include "key_focus.h"
@@ -131,6 +132,11 @@ int runRecovery()
     return QCoro::waitFor(recover());
 }
 
+QImage appIcon()
+{
+    return PictureProvider::read(QStringLiteral("app_icon"));
+}
+
 void endSession(int capMs)
 {
     if (ZorvikApp *root = AppRoot::get())
@@ -179,6 +185,7 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     BackdropProvider::install(view.engine());
     FlagProvider::install(view.engine());
+    PictureProvider::install(view.engine());
     ShadowProvider::install(view.engine());
     SupportPictureProvider::install(view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QtGlobal>
 
 #include <string>
@@ -37,5 +38,8 @@ ZORVIK_APP_EXPORT void endSession(int capMs);
 // user's own system proxy given back. Returns the process's exit code: 0
 // when nothing of ours is left, 1 when the running client did not quit.
 ZORVIK_APP_EXPORT int runRecovery();
+
+// The program's icon (256 pixels square) for its window.
+ZORVIK_APP_EXPORT QImage appIcon();
 
 } // namespace zorvik

@@ -1,6 +1,7 @@
 // Qt Quick Tests of the shared kit.
 #include "backdrop_provider.h"
 #include "flag_provider.h"
+#include "picture_provider.h"
 #include "shadow_provider.h"
 
 #include <QDir>
@@ -30,6 +31,7 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         zorvik::BackdropProvider::install(engine);
         zorvik::FlagProvider::install(engine);
+        zorvik::PictureProvider::install(engine);
         zorvik::ShadowProvider::install(engine);
     }
 };

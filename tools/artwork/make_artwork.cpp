@@ -543,6 +543,9 @@ int main(int argc, char **argv)
     // fifth of the pixels of the full one.
     ok = back.scaled(512, 896, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(dir + "/bg_512.jpg", "JPG", 86) && ok;
     ok = logoMark(512, true).save(dir + "/logo_mark.png", "PNG") && ok;
+    // Drawn again at half the size for the mark shown up to 256 pixels (the
+    // splash's 190 at a scale of one): a quarter of the pixels to decode.
+    ok = logoMark(256, true).save(dir + "/logo_mark_256.png", "PNG") && ok;
     ok = logoMark(256, false).save(dir + "/app_icon.png", "PNG") && ok;
     QFile ico(dir + "/app.ico");
     ok = ico.open(QIODevice::WriteOnly) && ico.write(icoFile({16, 24, 32, 48, 64, 128, 256})) > 0 && ok;

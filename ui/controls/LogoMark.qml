@@ -7,7 +7,7 @@ Image {
     property real size: 120
     width: size
     height: size
-    source: "qrc:/assets/images/logo_mark.png"
+    source: "image://picture/logo_mark"
     sourceSize.width: Math.ceil(size * Screen.devicePixelRatio)
     sourceSize.height: Math.ceil(size * Screen.devicePixelRatio)
     fillMode: Image.PreserveAspectFit

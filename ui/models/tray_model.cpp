@@ -5,6 +5,7 @@
 #include "model_context.h"
 #include "vpn/vpn_controller.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -189,7 +190,13 @@ QImage TrayModel::icon(Status status, int size)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    static const QImage mark(QStringLiteral(":/assets/images/app_icon.png"));
+    // Read as the PNG it is: a reader left to guess asks every image
+    // plugin first, which loads them all.
+    static const QImage mark = [] {
+        QImageReader reader(QStringLiteral(":/assets/images/app_icon.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
     const bool idle = status == Status::SignedOut || status == Status::Disconnected;
     if (!mark.isNull()) {
         QImage scaled = mark.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
