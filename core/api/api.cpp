@@ -115,8 +115,9 @@ QCoro::Task<void> Api::init()
     QStringList files{QStringLiteral(":/assets/certs/isrgrootx1.pem"), QStringLiteral(":/assets/certs/isrgrootx2.pem")};
     if (!settings_.extraCaFile.isEmpty())
         files.append(settings_.extraCaFile);
-    // Reading and parsing the system's roots takes a good part of a tenth of
-    // a second: off the UI thread, so that the splash keeps moving.
+    // Loading the TLS library and reading and parsing the system's roots
+    // take a good part of a tenth of a second: off the UI thread, so that
+    // the splash keeps moving.
     auto reading = QtConcurrent::run([files] {
         QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
         for (const QString &file : files)
@@ -136,8 +137,8 @@ QCoro::Task<void> Api::init()
 
 void Api::prepare(QNetworkRequest &request) const
 {
-    if (client_)
-        request.setSslConfiguration(tls_);
+    if (client_ && tls_)
+        request.setSslConfiguration(*tls_);
     // A redirect is the answer: following one would carry the token to
     // another origin, or turn a POST into a GET.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

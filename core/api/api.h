@@ -73,7 +73,8 @@ private:
     std::optional<QString> token_;
     std::unique_ptr<QNetworkAccessManager> client_;
     std::unique_ptr<QNetworkAccessManager> fallbackClient_;
-    QSslConfiguration tls_;
+    // Made by init: even an empty configuration loads the TLS library.
+    std::optional<QSslConfiguration> tls_;
 };
 
 } // namespace zorvik
