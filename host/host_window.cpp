@@ -74,7 +74,6 @@ HostWindow::~HostWindow()
 bool HostWindow::createWindow(const QString &title, QPoint origin, QSize frameSize)
 {
     setTitle(title);
-    setIcon(QIcon(QPixmap::fromImage(appIcon())));
     // Qt scales logical pixels by the monitor's DPI itself (per-monitor
     // aware through the manifest), so the placement is given unscaled.
     resize(frameSize);
@@ -106,6 +105,9 @@ void HostWindow::showWhenFirstFrameDrawn()
 
 void HostWindow::reveal()
 {
+    // The icon is a picture to decode: the first frame does not wait for it
+    // (Windows shows the program's own icon until then).
+    setIcon(QIcon(QPixmap::fromImage(appIcon())));
     if (cloaked_)
         platform::setWindowCloaked(reinterpret_cast<void *>(winId()), false);
     else

@@ -27,6 +27,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <qcoro/qcorotask.h>
@@ -172,9 +173,18 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     // desktop session's end, a quit from elsewhere) ends the connection
     // first, as the close does.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, root, [root] { root->finishNow(std::chrono::seconds(5)); });
-    // The tray needs widgets; a plain GUI application goes without.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        new TrayIcon(root->tray(), root);
+    // The tray needs widgets; a plain GUI application goes without. Its icon
+    // is drawn from a picture, which the first frame does not wait for: the
+    // tray comes once that frame is on screen (or after 2 s, should no frame
+    // ever come).
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        const auto makeTray = [root] {
+            if (!TrayIcon::current())
+                new TrayIcon(root->tray(), root);
+        };
+        QObject::connect(root, &ZorvikApp::firstFrameShown, root, makeTray, Qt::QueuedConnection);
+        QTimer::singleShot(2000, root, makeTray);
+    }
     KitBridge::instance()->attach(&root->state());
     KitBridge::instance()->setAnnouncementsHook([root] { root->openAnnouncements(); });
     KeyFocus::instance(); // watches input from the start
