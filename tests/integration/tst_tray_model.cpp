@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdlib>
+
 using namespace zorvik;
 using namespace std::chrono_literals;
 using Status = TrayModel::Status;
@@ -201,6 +203,14 @@ private Q_SLOTS:
             // Without a sign-in there is no dot.
             const QImage plain = TrayModel::icon(Status::SignedOut, size);
             QVERIFY(plain.pixel(at, at) != image.pixel(at, at));
+            // The product's mark behind it: the shield's blue, in grey while
+            // not protected.
+            const QRgb shield = image.pixel(size / 2, size / 4);
+            QVERIFY2(qAlpha(shield) > 180, qPrintable(QString::number(qAlpha(shield))));
+            if (Status(status) == Status::SignedOut || Status(status) == Status::Disconnected)
+                QVERIFY2(std::abs(qRed(shield) - qBlue(shield)) < 24, qPrintable(QColor(shield).name()));
+            else
+                QVERIFY2(qBlue(shield) > qRed(shield) + 80, qPrintable(QColor(shield).name()));
         }
     }
 };
