@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QQuickTextureFactory>
+#include <QSGTexture>
+#include <QQuickWindow>
 #include <QtTest>
 
 #include <cmath>
@@ -125,6 +127,37 @@ private Q_SLOTS:
         if (cropped)
             QVERIFY2(corner > centre && squeezed > centre,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(centre).arg(corner).arg(squeezed)));
+    }
+
+    // Qt asks the factory for its image when the picture has loaded, then
+    // the scene graph for the texture: one decode serves both, and none is
+    // kept after the upload.
+    void decodedOnceAndNotKept()
+    {
+        BackdropProvider provider;
+        QSize reported;
+        std::unique_ptr<QQuickTextureFactory> factory(
+            provider.requestTexture(QStringLiteral("512x896"), &reported, QSize()));
+        QVERIFY(factory);
+        const QImage first = factory->image();
+        const QImage again = factory->image();
+        QCOMPARE(first.size(), QSize(512, 896));
+        QCOMPARE(again.cacheKey(), first.cacheKey()); // not decoded twice
+
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QQuickWindow window;
+        window.resize(64, 64);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QSGTexture> texture(factory->createTexture(&window));
+        QVERIFY(texture);
+        QCOMPARE(texture->textureSize(), QSize(512, 896));
+        // Handed on to the texture: asked again, it is decoded afresh, and
+        // that copy is not kept either.
+        const QImage later = factory->image();
+        QCOMPARE(later.size(), QSize(512, 896));
+        QVERIFY(later.cacheKey() != first.cacheKey());
+        QVERIFY(factory->image().cacheKey() != later.cacheKey());
     }
 
     void nothingForNothing()

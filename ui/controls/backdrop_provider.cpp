@@ -1,6 +1,7 @@
 #include "backdrop_provider.h"
 
 #include <QImageReader>
+#include <QMutex>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zorvik {
 
@@ -17,7 +19,10 @@ constexpr int kFullWidth = 1200; // bg.jpg is 1200 × 2100; bg_512.jpg 512 × 89
 constexpr int kFullHeight = 2100;
 constexpr int kSmallWidth = 512;
 
-// Decodes when the scene graph asks for the texture, and keeps nothing.
+// Decodes once, and keeps nothing once uploaded. Qt asks a loaded picture's
+// factory for its image right away (for its colour space), before the scene
+// graph asks for the texture: the picture decoded then is handed on to the
+// texture and dropped with the upload instead of being decoded again.
 class BackdropTexture : public QQuickTextureFactory {
 public:
     explicit BackdropTexture(QSize size)
@@ -26,15 +31,33 @@ public:
     }
     QSGTexture *createTexture(QQuickWindow *window) const override
     {
-        const QImage picture = BackdropProvider::decode(size_);
+        QImage picture;
+        {
+            QMutexLocker lock(&mutex_);
+            picture = std::exchange(pending_, QImage());
+            uploaded_ = true;
+        }
+        if (picture.isNull())
+            picture = BackdropProvider::decode(size_);
         return picture.isNull() ? nullptr : window->createTextureFromImage(picture);
     }
     QSize textureSize() const override { return size_; }
     int textureByteCount() const override { return size_.width() * size_.height() * 4; }
-    QImage image() const override { return BackdropProvider::decode(size_); }
+    QImage image() const override
+    {
+        QMutexLocker lock(&mutex_);
+        if (uploaded_)
+            return BackdropProvider::decode(size_); // not kept: the texture has it
+        if (pending_.isNull())
+            pending_ = BackdropProvider::decode(size_);
+        return pending_;
+    }
 
 private:
     QSize size_;
+    mutable QMutex mutex_;
+    mutable QImage pending_; // decoded, not yet uploaded
+    mutable bool uploaded_ = false;
 };
 
 } // namespace
