@@ -20,7 +20,6 @@ int main(int argc, char **argv)
         return zorvik::runRecovery();
     }
 
-    zorvik::prepareGraphics();
     QApplication app(argc, argv); // widgets for the tray icon and its menu
     return zorvik::host::run(app, arguments);
 }

@@ -144,19 +144,6 @@ void endSession(int capMs)
         root->finishNow(std::chrono::milliseconds(capMs));
 }
 
-void prepareGraphics()
-{
-    // Qt sizes the shared texture of small pictures to the window: 512 ×
-    // 1024 for ours, 2 MB from the first picture on. The small pictures of
-    // a screen (the logo, the buttons' shadows, the flags) fill far less
-    // than 512 × 512; one that does not fit gets a texture of its own. A
-    // size set from outside stands.
-    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
-        qputenv("QSG_ATLAS_WIDTH", "512");
-        qputenv("QSG_ATLAS_HEIGHT", "512");
-    }
-}
-
 bool claimSingleInstance()
 {
     setNames();

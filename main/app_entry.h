@@ -22,10 +22,6 @@ namespace zorvik {
 // cannot be created.
 ZORVIK_APP_EXPORT bool startApplication(QQuickView &view, const std::vector<std::string> &arguments);
 
-// Called before the application object is made: settings of the scene
-// graph that must be in place before it starts.
-ZORVIK_APP_EXPORT void prepareGraphics();
-
 // One client a user. False when the user's client already runs: it was
 // asked to bring its window to the front, and this process exits with 0.
 // Called before the window is made.
