@@ -105,8 +105,8 @@ void HostWindow::showWhenFirstFrameDrawn()
 
 void HostWindow::reveal()
 {
-    // The icon is a picture to decode: the first frame does not wait for it
-    // (Windows shows the program's own icon until then).
+    // The icon is a picture to decode: the first frame does not wait for it.
+    // It is set here, just before the window is uncovered.
     setIcon(QIcon(QPixmap::fromImage(appIcon())));
     if (cloaked_)
         platform::setWindowCloaked(reinterpret_cast<void *>(winId()), false);
