@@ -181,7 +181,9 @@ private Q_SLOTS:
                 QVERIFY2(it.value() >= 1, qPrintable(it.key() + u' ' + QString::number(it.value())));
         }
         QCOMPARE(peakThreads, 4);
-        QCOMPARE(probeThreads(), 0);
+        // Qt's threads are detached: one that has finished may stay listed
+        // for a moment while the system ends it (seen under the sanitizers).
+        QTRY_COMPARE_WITH_TIMEOUT(probeThreads(), 0, 2000);
         QVERIFY(!test.running());
     }
 
