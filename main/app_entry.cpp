@@ -4,6 +4,7 @@
 #include "app_root.h"
 #include "backdrop_provider.h"
 #include "flag_provider.h"
+#include "gradient_provider.h"
 #include "picture_provider.h"
 #include "shadow_provider.h"
 #include "support_picture_provider.h"
@@ -196,6 +197,7 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     BackdropProvider::install(view.engine());
     FlagProvider::install(view.engine());
     PictureProvider::install(view.engine());
+    GradientProvider::install(view.engine());
     ShadowProvider::install(view.engine());
     SupportPictureProvider::install(view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);

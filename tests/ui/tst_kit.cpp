@@ -1,6 +1,7 @@
 // Qt Quick Tests of the shared kit.
 #include "backdrop_provider.h"
 #include "flag_provider.h"
+#include "gradient_provider.h"
 #include "picture_provider.h"
 #include "shadow_provider.h"
 
@@ -32,6 +33,7 @@ public Q_SLOTS:
         zorvik::BackdropProvider::install(engine);
         zorvik::FlagProvider::install(engine);
         zorvik::PictureProvider::install(engine);
+        zorvik::GradientProvider::install(engine);
         zorvik::ShadowProvider::install(engine);
     }
 };
