@@ -4,7 +4,7 @@
 
 #include "app_entry.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -20,6 +20,6 @@ int main(int argc, char **argv)
         return zorvik::runRecovery();
     }
 
-    QApplication app(argc, argv); // widgets for the tray icon and its menu
+    QGuiApplication app(argc, argv);
     return zorvik::host::run(app, arguments);
 }

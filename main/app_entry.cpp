@@ -18,7 +18,6 @@
 #include "vpn/vpn_controller.h"
 #include "win_proxy/win_proxy.h"
 
-#include <QApplication>
 #include <QDirIterator>
 #include <QSocketNotifier>
 #include <QFontDatabase>
@@ -174,11 +173,10 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     // desktop session's end, a quit from elsewhere) ends the connection
     // first, as the close does.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, root, [root] { root->finishNow(std::chrono::seconds(5)); });
-    // The tray needs widgets; a plain GUI application goes without. Its icon
-    // is drawn from a picture, which the first frame does not wait for: the
-    // tray comes once that frame is on screen (or after 2 s, should no frame
-    // ever come).
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    // The tray icon is drawn from a picture, which the first frame does not
+    // wait for: the tray comes once that frame is on screen (or after 2 s,
+    // should no frame ever come).
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const auto makeTray = [root] {
             if (!TrayIcon::current())
                 new TrayIcon(root->tray(), root);

@@ -195,20 +195,30 @@ private:
                 return fail(QStringLiteral("no application"));
             TrayModel &tray = root->tray();
             if (command.contains(u"action")) {
-                const QString action = command.value(u"action").toString();
-                bool found = false;
-                for (const auto &item : tray.items()) {
-                    const QString name = item.action == TrayModel::Action::Show    ? QStringLiteral("show")
-                                         : item.action == TrayModel::Action::Power ? QStringLiteral("power")
-                                                                                   : QStringLiteral("quit");
-                    if (name == action && item.enabled) {
-                        found = true;
-                        // After the answer: a quit may end the process.
-                        QTimer::singleShot(0, &tray, [&tray, a = item.action] { tray.trigger(a); });
-                    }
-                }
-                if (!found)
+                const QString name = command.value(u"action").toString();
+                const std::optional<TrayModel::Action> action =
+                    name == u"show"    ? std::optional(TrayModel::Action::Show)
+                    : name == u"power" ? std::optional(TrayModel::Action::Power)
+                    : name == u"quit"  ? std::optional(TrayModel::Action::Quit)
+                                       : std::nullopt;
+                // Through the icon's menu where there is an icon, else as
+                // the model offers it.
+                TrayIcon *icon = TrayIcon::current();
+                bool offered = false;
+                if (action && icon)
+                    offered = icon->offers(*action);
+                else if (action)
+                    for (const auto &item : tray.items())
+                        offered = offered || (item.action == *action && item.enabled);
+                if (!offered)
                     return fail(QStringLiteral("not in the menu"));
+                // After the answer: a quit may end the process.
+                QTimer::singleShot(0, &tray, [&tray, a = *action] {
+                    if (TrayIcon *now = TrayIcon::current())
+                        now->pick(a);
+                    else
+                        tray.trigger(a);
+                });
             }
             QJsonArray items;
             for (const auto &item : tray.items())
@@ -236,21 +246,10 @@ private:
                     return fail(QStringLiteral("not saved"));
             }
             if (TrayIcon *icon = TrayIcon::current()) {
-                answer.insert(u"iconShown", icon->icon().isVisible());
-                answer.insert(u"iconTooltip", icon->icon().toolTip());
-                QJsonArray menu;
-                for (QAction *action : icon->menu().actions())
-                    if (action->isVisible() && !action->isSeparator())
-                        menu.append(action->text());
-                answer.insert(u"menu", menu);
-                answer.insert(u"menuFont", QFontInfo(icon->menu().font()).family());
-                const QString path = command.value(u"menuShot").toString();
-                if (!path.isEmpty()) {
-                    icon->menu().ensurePolished();
-                    icon->menu().adjustSize();
-                    if (!icon->menu().grab().save(path))
-                        return fail(QStringLiteral("not saved"));
-                }
+                answer.insert(u"iconShown", icon->shown());
+                answer.insert(u"nativeMenu", icon->hasMenu());
+                answer.insert(u"iconTooltip", icon->toolTip());
+                answer.insert(u"menu", QJsonArray::fromStringList(icon->menuTexts()));
             }
             return answer;
         }

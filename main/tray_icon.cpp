@@ -1,10 +1,14 @@
 #include "tray_icon.h"
 
-#include "tray_model.h"
-
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+
+#include <utility>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformmenu.h>
+#include <QtGui/qpa/qplatformsystemtrayicon.h>
+#include <QtGui/qpa/qplatformtheme.h>
 
 namespace zorvik {
 
@@ -16,27 +20,49 @@ TrayIcon::TrayIcon(TrayModel &model, QObject *parent)
     : QObject(parent)
     , model_(model)
 {
-    menu_.setLayoutDirection(Qt::RightToLeft);
-    menu_.setFont(QGuiApplication::font()); // the product's Persian face, not the style's
-    icon_.setToolTip(TrayModel::kTitle);
-    show_ = menu_.addAction(QString());
-    power_ = menu_.addAction(QString());
-    menu_.addSeparator();
-    quit_ = menu_.addAction(QString());
-    connect(show_, &QAction::triggered, this, [this] { model_.trigger(TrayModel::Action::Show); });
-    connect(power_, &QAction::triggered, this, [this] { model_.trigger(TrayModel::Action::Power); });
-    connect(quit_, &QAction::triggered, this, [this] { model_.trigger(TrayModel::Action::Quit); });
-    icon_.setContextMenu(&menu_);
-    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            model_.trigger(TrayModel::Action::Show);
-    });
+    // Show, the connection, a separator, quit.
+    for (const auto &[action, separator] : {std::pair{TrayModel::Action::Show, false},
+                                            std::pair{TrayModel::Action::Power, false},
+                                            std::pair{TrayModel::Action::Quit, true},
+                                            std::pair{TrayModel::Action::Quit, false}}) {
+        Entry entry;
+        entry.action = action;
+        entry.separator = separator;
+        entries_.push_back(entry);
+    }
+    QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
+    icon_.reset(theme ? theme->createPlatformSystemTrayIcon() : nullptr);
+    if (icon_) {
+        icon_->init();
+        menu_.reset(icon_->createMenu());
+        if (menu_) {
+            quintptr tag = 1;
+            for (Entry &entry : entries_) {
+                entry.item = menu_->createMenuItem();
+                if (!entry.item)
+                    continue;
+                entry.item->setTag(tag++);
+                entry.item->setIsSeparator(entry.separator);
+                if (!entry.separator) {
+                    const TrayModel::Action action = entry.action;
+                    connect(entry.item, &QPlatformMenuItem::activated, this, [this, action] { pick(action); });
+                }
+                menu_->insertMenuItem(entry.item, nullptr);
+            }
+            icon_->updateMenu(menu_.get());
+        }
+        connect(icon_.get(), &QPlatformSystemTrayIcon::activated, this,
+                [this](QPlatformSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QPlatformSystemTrayIcon::Trigger || reason == QPlatformSystemTrayIcon::DoubleClick)
+                        model_.trigger(TrayModel::Action::Show);
+                });
+    }
     connect(&model_, &TrayModel::changed, this, &TrayIcon::refresh);
     connect(&model_, &TrayModel::message, this, [this](const QString &title, const QString &text) {
-        icon_.showMessage(title, text, icon_.icon(), 10000);
+        if (icon_ && icon_->supportsMessages())
+            icon_->showMessage(title, text, QIcon(), QPlatformSystemTrayIcon::Information, 10000);
     });
     refresh();
-    icon_.show();
     g_current = this;
 }
 
@@ -44,6 +70,20 @@ TrayIcon::~TrayIcon()
 {
     if (g_current == this)
         g_current = nullptr;
+    // The icon down first (the tray host forgets it and its menu), then the
+    // items out of the menu and the menu, then the icon object. The menu is
+    // ours, as a widget menu owns its own: the icon only points at it.
+    if (icon_)
+        icon_->cleanup();
+    for (Entry &entry : entries_) {
+        if (entry.item) {
+            menu_->removeMenuItem(entry.item);
+            delete entry.item;
+            entry.item = nullptr;
+        }
+    }
+    menu_.reset();
+    icon_.reset();
 }
 
 TrayIcon *TrayIcon::current()
@@ -51,23 +91,68 @@ TrayIcon *TrayIcon::current()
     return g_current;
 }
 
+QStringList TrayIcon::menuTexts() const
+{
+    QStringList texts;
+    for (const Entry &entry : entries_)
+        if (entry.visible && !entry.separator)
+            texts.append(entry.text);
+    return texts;
+}
+
+bool TrayIcon::offers(TrayModel::Action action) const
+{
+    for (const Entry &entry : entries_)
+        if (!entry.separator && entry.action == action && entry.visible && entry.enabled)
+            return true;
+    return false;
+}
+
+bool TrayIcon::pick(TrayModel::Action action)
+{
+    if (!offers(action))
+        return false;
+    model_.trigger(action);
+    return true;
+}
+
+void TrayIcon::push(Entry &entry)
+{
+    if (!entry.item)
+        return;
+    entry.item->setText(entry.text);
+    entry.item->setEnabled(entry.enabled);
+    entry.item->setVisible(entry.visible);
+    menu_->syncMenuItem(entry.item);
+}
+
 void TrayIcon::refresh()
 {
     const TrayModel::Status status = model_.status();
-    QIcon picture;
-    for (const int size : {16, 20, 24, 32, 48, 64})
-        picture.addPixmap(QPixmap::fromImage(TrayModel::icon(status, size)));
-    icon_.setIcon(picture);
-    icon_.setToolTip(model_.tooltip());
-    power_->setVisible(false);
-    for (const TrayModel::Item &item : model_.items()) {
-        QAction *action = item.action == TrayModel::Action::Show    ? show_
-                          : item.action == TrayModel::Action::Power ? power_
-                                                                    : quit_;
-        action->setText(item.text);
-        action->setEnabled(item.enabled);
-        action->setVisible(true);
+    toolTip_ = model_.tooltip();
+    if (icon_) {
+        QIcon picture;
+        for (const int size : {16, 20, 24, 32, 48, 64})
+            picture.addPixmap(QPixmap::fromImage(TrayModel::icon(status, size)));
+        icon_->updateIcon(picture);
+        icon_->updateToolTip(toolTip_);
     }
+    for (Entry &entry : entries_)
+        if (!entry.separator)
+            entry.visible = false;
+    for (const TrayModel::Item &item : model_.items()) {
+        for (Entry &entry : entries_) {
+            if (!entry.separator && entry.action == item.action) {
+                entry.text = item.text;
+                entry.enabled = item.enabled;
+                entry.visible = true;
+            }
+        }
+    }
+    for (Entry &entry : entries_)
+        push(entry);
+    if (menu_)
+        menu_->syncSeparatorsCollapsible(true);
 }
 
 } // namespace zorvik

@@ -1,15 +1,25 @@
 #pragma once
 
-#include <QMenu>
+#include "tray_model.h"
+
 #include <QObject>
-#include <QSystemTrayIcon>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+class QPlatformMenu;
+class QPlatformMenuItem;
+class QPlatformSystemTrayIcon;
+QT_END_NAMESPACE
 
 namespace zorvik {
 
-class TrayModel;
-
-// The system tray icon and its menu, drawn from the tray model. Needs a
-// QApplication (widgets); the window itself stays Qt Quick.
+// The system tray icon and its menu, drawn from the tray model through the
+// platform's own tray: the notification area and a native menu on Windows,
+// a StatusNotifier item with its exported menu on Linux. Without a tray
+// host there is no icon; the menu's items are kept all the same.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -18,18 +28,36 @@ public:
 
     // The one in use, for the test inspector.
     static TrayIcon *current();
-    QMenu &menu() { return menu_; }
-    QSystemTrayIcon &icon() { return icon_; }
+    // Whether the platform put an icon up.
+    bool shown() const { return icon_ != nullptr; }
+    // Whether it took a menu of its own.
+    bool hasMenu() const { return menu_ != nullptr; }
+    const QString &toolTip() const { return toolTip_; }
+    // The menu's visible items, separators left out, in their order.
+    QStringList menuTexts() const;
+    // Whether the menu has a visible, enabled item for the action.
+    bool offers(TrayModel::Action action) const;
+    // That item picked, as when the user clicks it; false when there is
+    // none.
+    bool pick(TrayModel::Action action);
 
 private:
+    struct Entry {
+        TrayModel::Action action = TrayModel::Action::Show;
+        bool separator = false;
+        QString text;
+        bool enabled = true;
+        bool visible = true;
+        QPlatformMenuItem *item = nullptr; // owned, when the platform has a menu
+    };
     void refresh();
+    void push(Entry &entry);
 
     TrayModel &model_;
-    QSystemTrayIcon icon_;
-    QMenu menu_;
-    QAction *show_ = nullptr;
-    QAction *power_ = nullptr;
-    QAction *quit_ = nullptr;
+    std::unique_ptr<QPlatformSystemTrayIcon> icon_;
+    std::unique_ptr<QPlatformMenu> menu_;
+    std::vector<Entry> entries_;
+    QString toolTip_;
 };
 
 } // namespace zorvik

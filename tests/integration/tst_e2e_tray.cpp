@@ -2,13 +2,21 @@
 // follow the connection (a takeover at start and an end by the backend
 // included), its items act as the window's controls do, and a quit while
 // connected, from the tray or from the desktop session's end, gives
-// everything back.
+// everything back. With a tray host on the session bus, the icon, its
+// tooltip and its menu as the host sees them, and the host's clicks.
 #include "support/client_fixture.h"
 #include "support/devserver_fixture.h"
 #include "vpn/tunnel_core.h"
 #include "vpn/tunnel_settings.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QJsonArray>
+#include <QMutex>
+#include <QThread>
 #include <QtTest>
 
 using namespace zorvik;
@@ -16,6 +24,72 @@ using namespace zorvik;
 namespace {
 const QString kProxy = QStringLiteral("org.gnome.system.proxy");
 const QString kHttp = QStringLiteral("org.gnome.system.proxy.http");
+// A stand-in for the desktop's tray host: the StatusNotifier watcher that
+// Plasma or a tray extension runs, with a host registered, on a session bus
+// of the test's own. It only takes the items' registrations; the test reads
+// the item and its menu over the bus as a host would. It answers on a thread
+// of its own: the client asks it questions while the test waits for the
+// client.
+class TrayWatcher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const
+    {
+        QMutexLocker lock(&mutex_);
+        return items_;
+    }
+    // The bus name of the last item registered.
+    QString last() const
+    {
+        QMutexLocker lock(&mutex_);
+        return items_.isEmpty() ? QString() : items_.last();
+    }
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
+    {
+        // A name or, with a path only, the caller's own connection.
+        const QString name = service.startsWith(u'/') ? message.service() : service;
+        {
+            QMutexLocker lock(&mutex_);
+            items_ << name;
+        }
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+private:
+    mutable QMutex mutex_;
+    QStringList items_;
+};
+
+// One entry of a menu as the dbusmenu protocol lays it out.
+struct MenuEntry {
+    int id = 0;
+    QVariantMap properties;
+    QList<MenuEntry> children;
+};
+
+MenuEntry readEntry(const QDBusArgument &argument)
+{
+    MenuEntry entry;
+    argument.beginStructure();
+    argument >> entry.id >> entry.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        entry.children << readEntry(qvariant_cast<QDBusArgument>(child.variant()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return entry;
+}
+
 } // namespace
 
 class TestE2eTray : public QObject {
@@ -104,6 +178,168 @@ private Q_SLOTS:
         QVERIFY(pick(client, "show"));
         QTRY_VERIFY(client.call(QStringLiteral("window")).value(u"shown").toBool());
         QCOMPARE(client.stop(), 0);
+    }
+
+    // Through the platform's own tray on Linux: a StatusNotifier item with
+    // its exported menu, as a tray host reads and clicks it.
+    void aTrayHostShowsTheIconAndItsMenu()
+    {
+        // A bus that starts no services on demand: the client's keyring
+        // request fails at once instead of starting a keyring that would
+        // wait to be unlocked.
+        QTemporaryDir busDir;
+        QFile config(busDir.filePath(QStringLiteral("bus.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("<busconfig><type>session</type><listen>unix:dir=" + busDir.path().toUtf8()
+                     + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                       "<allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QVERIFY(daemon.waitForStarted());
+        QVERIFY(daemon.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QVERIFY(!address.isEmpty());
+        const auto stopDaemon = qScopeGuard([&daemon] {
+            daemon.kill();
+            daemon.waitForFinished();
+        });
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("tray-host"));
+        QVERIFY(bus.isConnected());
+        TrayWatcher watcher;
+        QThread hostThread;
+        watcher.moveToThread(&hostThread);
+        hostThread.start();
+        const auto stopHost = qScopeGuard([&hostThread] {
+            hostThread.quit();
+            hostThread.wait();
+        });
+        QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+
+        ClientFixture client;
+        client.sessionBus = address;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.last().isEmpty(), 10000);
+        const QString item = watcher.last();
+        const QJsonObject tray = client.call(QStringLiteral("tray"));
+        QVERIFY(tray.value(u"iconShown").toBool());
+        QVERIFY(tray.value(u"nativeMenu").toBool());
+
+        const auto property = [&](const QString &name) {
+            QDBusMessage get = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+            get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+            const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+            return reply.type() == QDBusMessage::ReplyMessage ? qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant()
+                                                               : QVariant();
+        };
+        const auto toolTip = [&] {
+            // (s icon, a(iiay) pictures, s title, s text)
+            const QDBusArgument argument = qvariant_cast<QDBusArgument>(property(QStringLiteral("ToolTip")));
+            QString icon, title, text;
+            argument.beginStructure();
+            argument >> icon;
+            argument.beginArray();
+            while (!argument.atEnd()) {
+                int w = 0, h = 0;
+                QByteArray pixels;
+                argument.beginStructure();
+                argument >> w >> h >> pixels;
+                argument.endStructure();
+            }
+            argument.endArray();
+            argument >> title >> text;
+            argument.endStructure();
+            return title;
+        };
+        const auto pictureSizes = [&] {
+            QList<QSize> sizes;
+            const QDBusArgument argument = qvariant_cast<QDBusArgument>(property(QStringLiteral("IconPixmap")));
+            argument.beginArray();
+            while (!argument.atEnd()) {
+                int w = 0, h = 0;
+                QByteArray pixels;
+                argument.beginStructure();
+                argument >> w >> h >> pixels;
+                argument.endStructure();
+                if (pixels.size() == qsizetype(w) * h * 4)
+                    sizes << QSize(w, h);
+            }
+            argument.endArray();
+            return sizes;
+        };
+        const QString menuPath = qvariant_cast<QDBusObjectPath>(property(QStringLiteral("Menu"))).path();
+        QVERIFY(!menuPath.isEmpty());
+        const auto layout = [&] {
+            QDBusMessage get = QDBusMessage::createMethodCall(item, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                              QStringLiteral("GetLayout"));
+            get << 0 << -1 << QStringList();
+            const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+            return reply.type() == QDBusMessage::ReplyMessage
+                       ? readEntry(qvariant_cast<QDBusArgument>(reply.arguments().value(1)))
+                       : MenuEntry();
+        };
+        // What a host shows: the visible labels, "-" for a separator.
+        const auto shown = [&] {
+            QStringList out;
+            for (const MenuEntry &entry : layout().children) {
+                if (!entry.properties.value(QStringLiteral("visible"), true).toBool())
+                    continue;
+                out << (entry.properties.value(QStringLiteral("type")) == QStringLiteral("separator")
+                            ? QStringLiteral("-")
+                            : entry.properties.value(QStringLiteral("label")).toString());
+            }
+            return out;
+        };
+        const auto idOf = [&](const QString &label) {
+            for (const MenuEntry &entry : layout().children)
+                if (entry.properties.value(QStringLiteral("label")).toString() == label)
+                    return entry.id;
+            return -1;
+        };
+        const auto click = [&](int id) {
+            QDBusMessage event = QDBusMessage::createMethodCall(item, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                                QStringLiteral("Event"));
+            event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+            return bus.call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        };
+
+        QCOMPARE(toolTip(), tray.value(u"tooltip").toString());
+        QVERIFY(toolTip().startsWith(QStringLiteral("Zorvik VPN")));
+        const QList<QSize> sizes = pictureSizes();
+        QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(64, 64)), qPrintable(QString::number(sizes.size())));
+        QCOMPARE(shown(), (QStringList{"نمایش پنجره", "-", "خروج"}));
+
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QTRY_COMPARE(shown(), (QStringList{"نمایش پنجره", "اتصال", "-", "خروج"}));
+
+        // The host's click on the icon brings the window back.
+        client.call(QStringLiteral("window"), {{"visible", false}});
+        QTRY_VERIFY(!client.call(QStringLiteral("window")).value(u"shown").toBool());
+        QDBusMessage activate = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                               QStringLiteral("org.kde.StatusNotifierItem"),
+                                                               QStringLiteral("Activate"));
+        activate << 0 << 0;
+        QCOMPARE(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY(client.call(QStringLiteral("window")).value(u"shown").toBool());
+
+        // Its menu's connect, then quit: the client ends and gives back.
+        QVERIFY(click(idOf(QStringLiteral("اتصال"))));
+        QTRY_COMPARE_WITH_TIMEOUT(status(client), QStringLiteral("connected"), 20000);
+        QTRY_COMPARE(shown(), (QStringList{"نمایش پنجره", "قطع اتصال", "-", "خروج"}));
+        QTRY_VERIFY(toolTip().contains(QStringLiteral("متصل به «")));
+        QVERIFY(click(idOf(QStringLiteral("خروج"))));
+        QVERIFY(client.process().waitForFinished(20000));
+        QCOMPARE(client.process().exitCode(), 0);
+        QCOMPARE(server_.liveSessions("demo"), 0);
+        // The item is gone from the bus with the client.
+        QTRY_VERIFY(!bus.interface()->isServiceRegistered(item).value());
     }
 
     void anEndByTheBackendIsAnnounced()

@@ -56,7 +56,9 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-        if (!keyring)
+        if (!sessionBus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
+        else if (!keyring)
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
         env.insert(QStringLiteral("ZORVIK_TEST_WINDOW_SIZE"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
         // The sanitizer run checks the client for memory errors but not for
@@ -268,6 +270,8 @@ public:
     quint16 port() const { return port_; }
     // The session's keyring (the sandbox's): a sign-in outlives the process.
     bool keyring = false;
+    // A session bus of the test's own instead (no keyring there).
+    QString sessionBus;
     QProcess &process() { return process_; }
 
     // When the last start began, on the monotonic clock (milliseconds).
