@@ -1,5 +1,7 @@
 #include "api/api.h"
 
+#include "api/system_roots.h"
+
 #include "common/build_settings.h"
 #include "common/dev_overrides.h"
 
@@ -119,7 +121,7 @@ QCoro::Task<void> Api::init()
     // take a good part of a tenth of a second: off the UI thread, so that
     // the splash keeps moving.
     auto reading = QtConcurrent::run([files] {
-        QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+        QList<QSslCertificate> roots = systemRootCertificates();
         for (const QString &file : files)
             roots.append(QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString));
         return roots;
