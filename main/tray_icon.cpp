@@ -60,7 +60,7 @@ TrayIcon::TrayIcon(TrayModel &model, QObject *parent)
     connect(&model_, &TrayModel::changed, this, &TrayIcon::refresh);
     connect(&model_, &TrayModel::message, this, [this](const QString &title, const QString &text) {
         if (icon_ && icon_->supportsMessages())
-            icon_->showMessage(title, text, QIcon(), QPlatformSystemTrayIcon::Information, 10000);
+            icon_->showMessage(title, text, picture_, QPlatformSystemTrayIcon::NoIcon, 10000);
     });
     refresh();
     g_current = this;
@@ -131,10 +131,10 @@ void TrayIcon::refresh()
     const TrayModel::Status status = model_.status();
     toolTip_ = model_.tooltip();
     if (icon_) {
-        QIcon picture;
+        picture_ = QIcon();
         for (const int size : {16, 20, 24, 32, 48, 64})
-            picture.addPixmap(QPixmap::fromImage(TrayModel::icon(status, size)));
-        icon_->updateIcon(picture);
+            picture_.addPixmap(QPixmap::fromImage(TrayModel::icon(status, size)));
+        icon_->updateIcon(picture_);
         icon_->updateToolTip(toolTip_);
     }
     for (Entry &entry : entries_)

@@ -2,6 +2,7 @@
 
 #include "tray_model.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QStringList>
 
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<QPlatformMenu> menu_;
     std::vector<Entry> entries_;
     QString toolTip_;
+    QIcon picture_; // the icon's, also shown with a notification
 };
 
 } // namespace zorvik

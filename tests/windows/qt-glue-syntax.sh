@@ -22,9 +22,18 @@ ln -s /usr/include/qt6keychain "$inc/qt6keychain"
 # and they are errors.
 flags=(-std=c++20 -fcoroutines -fsyntax-only -Wall -Wextra -Werror -Wno-attributes -DUNICODE -D_UNICODE
        -DNOMINMAX -DQT_NO_URL_CAST_FROM_STRING -isystem "$inc" -isystem "$qt")
-for m in QtCore QtGui QtWidgets QtQuick QtQml QtQmlModels QtNetwork QtQuickControls2 QtConcurrent; do
+for m in QtCore QtGui QtQuick QtQml QtQmlModels QtNetwork QtQuickControls2 QtConcurrent; do
   flags+=(-isystem "$qt/$m")
 done
+# The tray uses Qt's platform layer: QtGui's private headers (and QtCore's,
+# which they include), kept under the version's folder.
+version=$(ls "$qt/QtCore" | grep -E '^[0-9]+\.[0-9]+\.[0-9]+$' | head -1)
+for m in QtCore QtGui; do
+  flags+=(-isystem "$qt/$m/$version" -isystem "$qt/$m/$version/$m")
+done
+# Their platform definitions: Qt's own for mingw.
+spec=$(find /usr/lib -maxdepth 5 -type d -path '*qt6/mkspecs/win32-g++' | head -1)
+[ -n "$spec" ] && flags+=(-isystem "$spec")
 flags+=(-I"$src/platform/include" -I"$src/host" -I"$src/main" -I"$src/core" -I"$build/core/generated"
         -I"$src/ui/controls" -I"$src/ui/models")
 # One compiler a file, side by side; each file's result in its own log.
