@@ -74,6 +74,25 @@ struct MenuEntry {
     QList<MenuEntry> children;
 };
 
+// The sizes of an a(iiay) list of pictures (width, height, ARGB pixels) whose
+// pixels are all there.
+QList<QSize> readPictures(const QDBusArgument &argument)
+{
+    QList<QSize> sizes;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int w = 0, h = 0;
+        QByteArray pixels;
+        argument.beginStructure();
+        argument >> w >> h >> pixels;
+        argument.endStructure();
+        if (pixels.size() == qsizetype(w) * h * 4)
+            sizes << QSize(w, h);
+    }
+    argument.endArray();
+    return sizes;
+}
+
 MenuEntry readEntry(const QDBusArgument &argument)
 {
     MenuEntry entry;
@@ -245,34 +264,13 @@ private Q_SLOTS:
             QString icon, title, text;
             argument.beginStructure();
             argument >> icon;
-            argument.beginArray();
-            while (!argument.atEnd()) {
-                int w = 0, h = 0;
-                QByteArray pixels;
-                argument.beginStructure();
-                argument >> w >> h >> pixels;
-                argument.endStructure();
-            }
-            argument.endArray();
+            readPictures(argument);
             argument >> title >> text;
             argument.endStructure();
             return title;
         };
         const auto pictureSizes = [&] {
-            QList<QSize> sizes;
-            const QDBusArgument argument = qvariant_cast<QDBusArgument>(property(QStringLiteral("IconPixmap")));
-            argument.beginArray();
-            while (!argument.atEnd()) {
-                int w = 0, h = 0;
-                QByteArray pixels;
-                argument.beginStructure();
-                argument >> w >> h >> pixels;
-                argument.endStructure();
-                if (pixels.size() == qsizetype(w) * h * 4)
-                    sizes << QSize(w, h);
-            }
-            argument.endArray();
-            return sizes;
+            return readPictures(qvariant_cast<QDBusArgument>(property(QStringLiteral("IconPixmap"))));
         };
         const QString menuPath = qvariant_cast<QDBusObjectPath>(property(QStringLiteral("Menu"))).path();
         QVERIFY(!menuPath.isEmpty());
