@@ -49,6 +49,7 @@ TrayIcon::TrayIcon(TrayModel &model, QObject *parent)
                 }
                 menu_->insertMenuItem(entry.item, nullptr);
             }
+            menu_->syncSeparatorsCollapsible(true);
             icon_->updateMenu(menu_.get());
         }
         connect(icon_.get(), &QPlatformSystemTrayIcon::activated, this,
@@ -151,8 +152,6 @@ void TrayIcon::refresh()
     }
     for (Entry &entry : entries_)
         push(entry);
-    if (menu_)
-        menu_->syncSeparatorsCollapsible(true);
 }
 
 } // namespace zorvik

@@ -31,9 +31,9 @@ version=$(ls "$qt/QtCore" | grep -E '^[0-9]+\.[0-9]+\.[0-9]+$' | head -1)
 for m in QtCore QtGui; do
   flags+=(-isystem "$qt/$m/$version" -isystem "$qt/$m/$version/$m")
 done
-# Their platform definitions: Qt's own for mingw.
-spec=$(find /usr/lib -maxdepth 5 -type d -path '*qt6/mkspecs/win32-g++' | head -1)
-[ -n "$spec" ] && flags+=(-isystem "$spec")
+# Their platform definitions (qplatformdefs.h): Qt's own for mingw.
+mingw_defs=$(find /usr/lib -maxdepth 5 -type d -path '*qt6/mkspecs/win32-g++' | head -1)
+[ -n "$mingw_defs" ] && flags+=(-isystem "$mingw_defs")
 flags+=(-I"$src/platform/include" -I"$src/host" -I"$src/main" -I"$src/core" -I"$build/core/generated"
         -I"$src/ui/controls" -I"$src/ui/models")
 # One compiler a file, side by side; each file's result in its own log.
