@@ -176,20 +176,18 @@ QCoro::Task<void> VpnController::watch()
     if (state_ != VpnState::Connected || watching_)
         co_return;
     watching_ = true;
+    const quint64 attempt = epoch_;
     QPointer<VpnController> self(this);
+    // The connection judged is still the one up: not ended, restarted or
+    // replaced while a probe or the pause ran.
+    auto current = [&] { return self && epoch_ == attempt && state_ == VpnState::Connected; };
     int result = co_await probe();
-    if (!self)
-        co_return;
-    if (result < 1 && state_ == VpnState::Connected) {
+    if (result < 1 && current()) {
         co_await QCoro::sleepFor(timings_.watchRetry);
-        if (!self)
-            co_return;
-        if (state_ == VpnState::Connected)
+        if (current())
             result = co_await probe();
-        if (!self)
-            co_return;
     }
-    if (result <= 0 && state_ == VpnState::Connected)
+    if (result < 1 && current())
         co_await switchLocation();
     if (self)
         watching_ = false;

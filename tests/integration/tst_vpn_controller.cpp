@@ -804,6 +804,63 @@ private Q_SLOTS:
         server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
     }
 
+    // The user disconnects while the switch waits for the backend's new
+    // session: that session is given back when it comes, never beaten.
+    void disconnectWhileTheSwitchWaitsForItsSession()
+    {
+        auto c = client("demo", "demo1234", "nl-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString first = *c->vpn->sessionId();
+        const int connects = server_.count("/v1/connect");
+        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"pass", true}, {"delay_ms", 4000}});
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/connect") > connects, 30000); // the switch asked
+        QVERIFY(c->vpn->switching());
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
+        QCoro::waitFor(c->vpn->disconnect());
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QVERIFY(lastDisconnectFor(first));
+        // The switch's answer comes after the disconnect: released at once.
+        QTRY_COMPARE_WITH_TIMEOUT(server_.count("/v1/disconnect"), 2, 15000);
+        QCOMPARE(server_.count("/v1/connect"), connects + 1);
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QCOMPARE(alerts.count(), 0);
+        assertNothingLeft(*c->vpn, "demo");
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+    }
+
+    // The watchdog's first probe failed and it waits to try once more; the
+    // user disconnects meanwhile: no switch, no new session.
+    void disconnectDuringTheWatchdogsPause()
+    {
+        auto c = client("demo", "demo1234", "nl-1");
+        VpnTimings t = quick();
+        t.watchdog = 1500ms;
+        t.watchRetry = 8s;
+        c->vpn = std::make_unique<VpnController>(*c->state.state, t);
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QElapsedTimer since;
+        since.start();
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        // The live latency fails the same way the watchdog's probe does.
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->pingMs().value_or(0), -1, 10000);
+        QTest::qWait(int(std::max<qint64>(0, 4500 - since.elapsed()))); // the watchdog fired at 1.5 s
+        QVERIFY(!c->vpn->switching());
+        const int connects = server_.count("/v1/connect");
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
+        QCoro::waitFor(c->vpn->disconnect());
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QTest::qWait(int(std::max<qint64>(0, 12000 - since.elapsed()))); // past the pause and its probe
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QVERIFY(!c->vpn->switching());
+        QCOMPARE(server_.count("/v1/connect"), connects);
+        QCOMPARE(alerts.count(), 0);
+        assertNothingLeft(*c->vpn, "demo");
+        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+    }
+
     void aFanousRestartThatFailsEndsTheConnection()
     {
         auto c = client("demo", "demo1234", "f1");
