@@ -108,7 +108,11 @@ private Q_SLOTS:
         const auto started = processStartTime(pid);
         QVERIFY(started.has_value());
         QVERIFY(sameProcess(pid, *started));
-        QVERIFY(!sameProcess(pid, *started + 1)); // another process under a reused id
+        // A record of another process under a reused id: the one holding the
+        // id now started after the recorded one (or, on a clock step, before).
+        QVERIFY(*started > 0);
+        QVERIFY(!sameProcess(pid, *started - 1));
+        QVERIFY(!sameProcess(pid, *started + 1));
         child.kill();
         child.waitForFinished();
         QVERIFY(!sameProcess(pid, *started));

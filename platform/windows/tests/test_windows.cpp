@@ -439,6 +439,8 @@ TEST_CASE("child process: a process is named by its id and start time")
     const auto started = processStartTime(*sleeper);
     REQUIRE(started.has_value());
     CHECK(sameProcess(*sleeper, *started));
+    // Another process under a reused id started after the recorded one.
+    CHECK(!sameProcess(*sleeper, *started - 1));
     CHECK(!sameProcess(*sleeper, *started + 1));
     CHECK(terminateProcess(*sleeper));
     for (int i = 0; i < 200 && processRunning(*sleeper); ++i)
