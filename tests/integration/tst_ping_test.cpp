@@ -4,9 +4,11 @@
 #include "support/devserver_fixture.h"
 #include "support/state_fixture.h"
 #include "vpn/ping_test.h"
+#include "zorvik_platform/process.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -210,7 +212,9 @@ private Q_SLOTS:
         clock.start();
         delete test;
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(probeThreads(), 0);
+        // Ended and waited for; the system may list a finished thread for a
+        // moment longer (Qt's threads are detached).
+        QTRY_COMPARE_WITH_TIMEOUT(probeThreads(), 0, 2000);
         std::optional<bool> ran;
         auto awaiting = [](QCoro::Task<bool> task, std::optional<bool> *ran) -> QCoro::Task<void> {
             *ran = co_await std::move(task);
@@ -331,6 +335,45 @@ private Q_SLOTS:
         record.close();
         next.recoverLeftover();
         QVERIFY(QFileInfo::exists(victim));
+    }
+
+    // A record whose id now belongs to another program (started after the
+    // recorded core, or before it, or with no start time recorded) stops
+    // nothing; the record is dropped all the same.
+    void aReusedProcessIdIsNeverStopped_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<bool>("withStartTime");
+        QTest::newRow("recorded earlier") << -1 << true;
+        QTest::newRow("recorded later") << 1 << true;
+        QTest::newRow("no start time") << 0 << false;
+    }
+    void aReusedProcessIdIsNeverStopped()
+    {
+        QFETCH(int, shift);
+        QFETCH(bool, withStartTime);
+        QProcess other;
+        other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        const auto started = platform::processStartTime(other.processId());
+        QVERIFY(started && *started > 1);
+        QTemporaryDir data;
+        PingTest next;
+        next.setDataDir(data.path());
+        Json saved{{"pid", other.processId()}};
+        if (withStartTime)
+            saved["start_time"] = *started + shift;
+        QFile record(next.recordFile());
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(QByteArray::fromStdString(saved.dump()));
+        record.close();
+        next.recoverLeftover();
+        QTest::qWait(200); // a stop would have ended it by now
+        QCOMPARE(other.state(), QProcess::Running);
+        QVERIFY(processAlive(other.processId()));
+        QVERIFY(!QFileInfo::exists(next.recordFile()));
+        other.kill();
+        other.waitForFinished();
     }
 
     void cannotStart()
