@@ -514,6 +514,28 @@ private Q_SLOTS:
         QCOMPARE(opened_.size(), launches); // the system tried both ways, or was never asked
     }
 
+    // The pay button pressed again while the backend makes the payment:
+    // one payment is asked for, and the button shows it is busy meanwhile.
+    void aDoublePressMakesOnePayment()
+    {
+        auto s = shop();
+        BuyModel &m = *s->model;
+        m.selectMethod(QStringLiteral("card"));
+        server_.control(QStringLiteral("/control/override"),
+                        Json{{"path", "/v1/payments"}, {"pass", true}, {"delay_ms", 800}, {"times", 2}});
+        m.create();
+        QVERIFY(m.busy());
+        m.create();
+        QTRY_COMPARE_WITH_TIMEOUT(m.paymentKind(), QStringLiteral("awaiting_receipt"), 10000);
+        QVERIFY(!m.busy());
+        QTest::qWait(1200); // a second request would have been answered by now
+        int posts = 0;
+        for (const Json &entry : server_.log())
+            posts += entry["path"] == "/v1/payments" && entry["method"] == "POST";
+        QCOMPARE(posts, 1);
+        QCOMPARE(m.paymentKind(), QStringLiteral("awaiting_receipt"));
+    }
+
     void createFailures()
     {
         auto s = shop();

@@ -149,6 +149,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!client.shown(QStringLiteral("menuFooter"))); // the sheet closed
         QCOMPARE(client.text(QStringLiteral("myCodeText")), QStringLiteral("\u2066ZVDEMO\u2069"));
         QCOMPARE(client.unnamedControls(), QString());
+        QVERIFY(client.type(QStringLiteral("inviterField"), QStringLiteral("ab_c")));
+        QCOMPARE(client.text(QStringLiteral("inviterField")), QStringLiteral("abc"));
+        QVERIFY(client.keysTo(QStringLiteral("inviterField"),
+                              {QStringLiteral("Backspace"), QStringLiteral("Backspace"), QStringLiteral("Backspace")}));
+        QCOMPARE(client.text(QStringLiteral("inviterField")), QString());
         QVERIFY(client.type(QStringLiteral("inviterField"), QStringLiteral("zv-trial")));
         QVERIFY(client.click(QStringLiteral("applyButton")));
         QTRY_VERIFY(!client.shown(QStringLiteral("applyPanel")));
@@ -186,6 +191,12 @@ private Q_SLOTS:
             QVERIFY(runTask(friendSide.state->registerAccount(QStringLiteral("friend1"), QStringLiteral("friend1234"),
                                                               QStringLiteral("ZVDEMO"))).value);
         }
+        // Only letters and digits go in: no underscore, unlike a username.
+        QVERIFY(client.type(QStringLiteral("campaignsInviterField"), QStringLiteral("ab_c")));
+        QCOMPARE(client.text(QStringLiteral("campaignsInviterField")), QStringLiteral("abc"));
+        QVERIFY(client.keysTo(QStringLiteral("campaignsInviterField"),
+                              {QStringLiteral("Backspace"), QStringLiteral("Backspace"), QStringLiteral("Backspace")}));
+        QCOMPARE(client.text(QStringLiteral("campaignsInviterField")), QString());
         QVERIFY(client.type(QStringLiteral("campaignsInviterField"), QStringLiteral("zv-trial")));
         QVERIFY(client.click(QStringLiteral("campaignsApplyButton")));
         QTRY_VERIFY(!client.shown(QStringLiteral("campaignsApplyPanel")));

@@ -100,9 +100,12 @@ private Q_SLOTS:
         QCOMPARE(t->tray->tooltip(), QStringLiteral("Zorvik VPN\nقطع است"));
 
         QList<Status> seen;
+        QStringList whileDisconnecting;
         connect(t->tray.get(), &TrayModel::changed, this, [&] {
             if (seen.isEmpty() || seen.last() != t->tray->status())
                 seen << t->tray->status();
+            if (t->tray->status() == Status::Disconnecting)
+                whileDisconnecting = texts(*t->tray);
         });
         // The tray's own connect item: the power button's path.
         t->tray->trigger(Action::Power);
@@ -126,6 +129,8 @@ private Q_SLOTS:
         t->tray->trigger(Action::Power);
         QTRY_COMPARE_WITH_TIMEOUT(t->tray->status(), Status::Disconnected, 10000);
         QVERIFY(seen.contains(Status::Disconnecting));
+        // Under way, the item says so and cannot be picked.
+        QCOMPARE(whileDisconnecting, (QStringList{"نمایش پنجره", "در حال قطع اتصال… (off)", "خروج"}));
         QCOMPARE(server_.liveSessions("demo"), 0);
         QVERIFY(t->tray->lastMessage().isEmpty()); // the user asked for all of it
     }
