@@ -45,7 +45,10 @@ PingTest::PingTest(QObject *parent)
     , checkHosts(TunnelSettings::current().checkHosts)
     , dataDir_(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
 {
-    limits.refusedFor = std::chrono::milliseconds(1000);
+    // A port of a live core that refuses is one it has not opened yet (a
+    // port it cannot open ends the core): the order is not fixed, and on a
+    // busy machine the last may open well after the first.
+    limits.refusedFor = std::chrono::milliseconds(3000);
 }
 
 QString PingTest::recordFile() const

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <tuple>
 
 #include <qcoro/qcorosignal.h>
@@ -54,7 +55,11 @@ VpnController::VpnController(AppState &state, VpnTimings timings, QObject *paren
     , app_(state)
     , timings_(timings)
 {
+    // Tests shorten the probes' limits; the latency test keeps its own wait
+    // for the ports its core is still opening.
+    const auto opening = pingTest_.limits.refusedFor;
     pingTest_.limits = timings_.probe;
+    pingTest_.limits.refusedFor = std::max(opening, timings_.probe.refusedFor);
     QObject::connect(&heartbeatTimer_, &QTimer::timeout, this, [this] { beat(); });
     QObject::connect(&pingTimer_, &QTimer::timeout, this, [this] { measurePing(); });
     QObject::connect(&watchdogTimer_, &QTimer::timeout, this, [this] { watch(); });

@@ -6,6 +6,7 @@
 #include "vpn/vpn_controller.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -268,6 +269,40 @@ private Q_SLOTS:
                 QCOMPARE(label.kind, ServersModel::Label::Value);
                 QCOMPARE(label.value, r.value(QStringLiteral("nl-1")));
             }
+    }
+
+    // The core opens its ports in no fixed order, and on a busy machine the
+    // last may open well after the first: a stand-in answers on the first
+    // port only, for a moment, before the real core takes all of them. Each
+    // live server still gets its figure.
+    void portsThatOpenLateStillGetTheirFigures()
+    {
+        QTemporaryDir dir;
+        const QString core = DevserverFixture::script(
+            dir.path(),
+            QStringLiteral("[ \"$1\" = run ] || exec '%1' \"$@\"\n"
+                           "python3 - \"$3\" <<'EOF'\n"
+                           "import json, socket, sys, time\n"
+                           "port = json.load(open(sys.argv[1]))['inbounds'][0]['port']\n"
+                           "s = socket.socket()\n"
+                           "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                           "s.bind(('127.0.0.1', port))\n"
+                           "s.listen(64)\n"
+                           "time.sleep(0.3)\n"
+                           "EOF\n"
+                           "exec '%1' \"$@\"\n")
+                .arg(DevserverFixture::xray()));
+        QVERIFY(!core.isEmpty());
+        qputenv("ZORVIK_XRAY", core.toUtf8());
+        auto s = sheet();
+        ServersModel &m = *s->model;
+        m.setFanousTab(false);
+        QVERIFY(runVoid(m.pingAll()).value);
+        qputenv("ZORVIK_XRAY", DevserverFixture::xray().toUtf8());
+        const auto &r = m.results();
+        for (const char *id : {"de-1", "de-2", "nl-1", "fi-1", "us-1", "us-2", "f1", "f2", "f3"})
+            QVERIFY2(r.value(QString::fromLatin1(id)) > 0, id);
+        QVERIFY(r.value(QStringLiteral("nl-2")) < 1);
     }
 
     void groupLabelChoices()
