@@ -269,21 +269,38 @@ std::optional<std::wstring> proxyValue(const wchar_t *name)
     return readString(HKEY_CURRENT_USER, kInternetSub, name);
 }
 
-// A listener on the core's HTTP port for the duration of a test.
+// The core's HTTP port belongs to the whole machine: a core that another
+// test stopped may still be ending when these tests begin. True once
+// nothing listens there (at most 30 s).
+bool nothingListensOn(unsigned short port)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (!winproxy::httpReady(port, 100))
+            return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// A listener on the core's HTTP port for the duration of a test; the port
+// is waited for (at most 30 s) while something else still holds it.
 struct Listener {
     SOCKET s = INVALID_SOCKET;
     explicit Listener(unsigned short port)
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || listen(s, 4) != 0) {
-            closesocket(s);
-            s = INVALID_SOCKET;
+        for (int i = 0; i < 300 && s == INVALID_SOCKET; ++i) {
+            s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            if (bind(s, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || listen(s, 4) != 0) {
+                closesocket(s);
+                s = INVALID_SOCKET;
+                Sleep(100);
+            }
         }
     }
     ~Listener()
@@ -340,6 +357,7 @@ TEST_CASE("system proxy: leftover recognition")
 TEST_CASE("system proxy: useHttp needs the core's port, then writes the three values")
 {
     setProxy(0, std::wstring(L"before:1"));
+    REQUIRE_MESSAGE(nothingListensOn(10808), "another program listens on 127.0.0.1:10808");
     const auto start = GetTickCount64();
     CHECK(!winproxy::useHttp()); // nothing listens on 10808
     CHECK(GetTickCount64() - start < 3500);
