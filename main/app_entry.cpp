@@ -72,6 +72,7 @@ void setNames()
 }
 
 SingleInstance *instance = nullptr;
+bool instanceBlocked = false;
 
 #ifdef Q_OS_UNIX
 // SIGTERM ends the client as closing its window does: the connection is
@@ -110,7 +111,7 @@ int runRecovery()
     setNames();
     SingleInstance guard(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     if (!guard.claimAfterQuit(30000)) {
-        qWarning("recovery: the running client did not quit");
+        qWarning("recovery: the running client did not quit, or its lock file cannot be taken");
         return 1;
     }
     auto recover = []() -> QCoro::Task<int> {
@@ -148,7 +149,9 @@ bool claimSingleInstance()
 {
     setNames();
     instance = new SingleInstance(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), qApp);
-    return instance->claim();
+    const SingleInstance::Claim claim = instance->claim();
+    instanceBlocked = claim == SingleInstance::Claim::Blocked;
+    return claim != SingleInstance::Claim::Running;
 }
 
 bool startApplication(QQuickView &view, const std::vector<std::string> &arguments)
@@ -163,6 +166,8 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
 #endif
 
     auto *root = new ZorvikApp(&view);
+    if (instanceBlocked)
+        root->setLockBlocked(instance->lockFile());
     AppRoot::set(root);
     root->watchWindow(&view);
     if (instance) {
@@ -176,7 +181,7 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     // The tray icon is drawn from a picture, which the first frame does not
     // wait for: the tray comes once that frame is on screen (or after 2 s,
     // should no frame ever come).
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && !instanceBlocked) {
         const auto makeTray = [root] {
             if (!TrayIcon::current())
                 new TrayIcon(root->tray(), root);

@@ -24,7 +24,8 @@ ZORVIK_APP_EXPORT bool startApplication(QQuickView &view, const std::vector<std:
 
 // One client a user. False when the user's client already runs: it was
 // asked to bring its window to the front, and this process exits with 0.
-// Called before the window is made.
+// Called before the window is made. A lock file that cannot be read or
+// replaced does not end the start: the window says so instead.
 ZORVIK_APP_EXPORT bool claimSingleInstance();
 
 // The user's session is ending (log off, shut down): the connection is taken

@@ -3,10 +3,14 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+
+#include <zorvik_platform/process.h>
 
 namespace zorvik {
 
@@ -30,48 +34,90 @@ QString SingleInstance::lockFile() const
 
 QString SingleInstance::serverName() const
 {
-    // Short enough for a socket path, and per user: the data folder is.
-    const QByteArray hash = QCryptographicHash::hash(QDir(dataDir_).absolutePath().toUtf8(), QCryptographicHash::Sha256);
-    return QStringLiteral("zorvik-vpn-") + QString::fromLatin1(hash.toHex().left(24));
+    const QString folder = QDir(dataDir_).absolutePath();
+    // Short enough for a socket address, and per user: the data folder is.
+    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256);
+    const QString name = QStringLiteral("zorvik-vpn-") + QString::fromLatin1(hash.toHex().left(24));
+#ifdef Q_OS_UNIX
+    // A bare name is a file in the shared temporary folder, where another
+    // user could take it first: the socket lives in the user's own folder.
+    const QString inData = QDir(folder).filePath(QStringLiteral("instance.sock"));
+    if (QFile::encodeName(inData).size() < 100) // what a socket address holds
+        return inData;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).isAbsolute())
+        return QDir(runtime).filePath(name);
+#endif
+    return name;
 }
 
-bool SingleInstance::tryLock()
+SingleInstance::Claim SingleInstance::tryLock()
 {
     QDir().mkpath(dataDir_);
     if (!lock_) {
         lock_ = std::make_unique<QLockFile>(lockFile());
-        lock_->setStaleLockTime(0); // stale only when its process is gone
+        lock_->setStaleLockTime(0); // stale only when no process holds it
     }
-    // A lock whose process is gone is stale and taken over by tryLock.
-    if (lock_->tryLock(0))
-        return true;
-    if (lock_->error() != QLockFile::LockFailedError) {
-        // The folder cannot hold a lock: run rather than refuse to.
-        qWarning("single instance: no lock file in %s", qPrintable(dataDir_));
-        return true;
+    const std::string path = QFile::encodeName(lockFile()).toStdString();
+    // A few rounds: a client that quits lets go of its lock before it
+    // removes the file, and another start may take it over meanwhile.
+    for (int round = 0; round < 3; ++round) {
+        if (lock_->tryLock(0)) {
+            QFile::setPermissions(lockFile(), QFile::ReadOwner | QFile::WriteOwner);
+            return Claim::Ours;
+        }
+        if (lock_->error() != QLockFile::LockFailedError) {
+            // The folder cannot hold a lock: run rather than refuse to.
+            qWarning("single instance: no lock file in %s", qPrintable(dataDir_));
+            return Claim::Ours;
+        }
+        // Qt takes a lock for stale only when it names a process that is
+        // gone; one a power cut left empty or half written it never does.
+        // What counts is whether a live process still holds it.
+        switch (platform::lockFileHolder(path)) {
+        case platform::LockHolder::Alive:
+            return Claim::Running;
+        case platform::LockHolder::Nobody: {
+            // Two starts at once: one of them removes it.
+            QLockFile removing(lockFile() + QStringLiteral(".rmlock"));
+            if (removing.tryLock(2000) && platform::lockFileHolder(path) == platform::LockHolder::Nobody)
+                lock_->removeStaleLockFile();
+            continue;
+        }
+        case platform::LockHolder::Unknown:
+            if (!QFileInfo::exists(lockFile()))
+                continue; // gone meanwhile
+            break;
+        }
+        break;
     }
-    return false;
+    if (platform::lockFileHolder(path) == platform::LockHolder::Alive)
+        return Claim::Running;
+    qWarning("single instance: the lock file %s cannot be read or replaced", qPrintable(lockFile()));
+    return Claim::Blocked;
 }
 
-bool SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim()
 {
-    if (!tryLock()) {
+    const Claim claim = tryLock();
+    if (claim == Claim::Running)
         askRunning();
-        return false;
-    }
-    listen();
-    return true;
+    if (claim == Claim::Ours)
+        listen();
+    return claim;
 }
 
 bool SingleInstance::claimAfterQuit(int waitMs)
 {
-    if (tryLock())
-        return true;
+    Claim claim = tryLock();
+    if (claim != Claim::Running)
+        return claim == Claim::Ours;
     askRunning(kQuit);
     const QDeadlineTimer deadline(waitMs);
     while (!deadline.hasExpired()) {
-        if (tryLock())
-            return true;
+        claim = tryLock();
+        if (claim != Claim::Running)
+            return claim == Claim::Ours;
         QThread::msleep(100);
     }
     return false;

@@ -75,6 +75,8 @@ void ZorvikApp::quit()
 
 ZorvikApp::Route ZorvikApp::route() const
 {
+    if (!lockFile_.isEmpty())
+        return Route::LockBlocked;
     if (!booted_)
         return Route::Splash;
     if (state_->mustUpdate())
@@ -121,6 +123,8 @@ void ZorvikApp::applicationStateChanged(Qt::ApplicationState state)
 
 QCoro::Task<void> ZorvikApp::boot()
 {
+    if (!lockFile_.isEmpty())
+        co_return; // another client may own the settings and the tunnel
     QPointer<ZorvikApp> self(this);
     // The splash first: reading the keyring, the certificates and the
     // settings would otherwise delay its first frame.

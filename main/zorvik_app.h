@@ -28,8 +28,9 @@ class ZorvikApp : public QObject {
     Q_PROPERTY(bool booted READ booted NOTIFY bootedChanged)
     Q_PROPERTY(Route route READ route NOTIFY routeChanged)
     Q_PROPERTY(QString version READ version NOTIFY routeChanged)
+    Q_PROPERTY(QString lockFile READ lockFile CONSTANT)
 public:
-    enum class Route { Splash, Update, Login, Home };
+    enum class Route { Splash, Update, Login, Home, LockBlocked };
     Q_ENUM(Route)
 
     explicit ZorvikApp(QObject *parent = nullptr);
@@ -42,6 +43,12 @@ public:
     bool booted() const { return booted_; }
     Route route() const;
     QString version() const;
+
+    // The single-instance lock could neither be read nor replaced: nothing
+    // is started, and the window says which file is in the way. Set before
+    // the boot.
+    void setLockBlocked(const QString &lockFile) { lockFile_ = lockFile; }
+    QString lockFile() const { return lockFile_; }
 
     // Persian digits, for the screens.
     Q_INVOKABLE QString fa(const QString &text) const;
@@ -96,6 +103,7 @@ protected:
 private:
     std::unique_ptr<AppState> state_;
     std::unique_ptr<VpnController> vpn_;
+    QString lockFile_;
     bool booted_ = false;
     bool exitAllowed_ = false;
     bool exiting_ = false;

@@ -34,6 +34,7 @@ Item {
             sourceComponent: {
                 switch (root.shownRoute) {
                 case App.Update: return root.screen("shell/DownloadPage.qml")
+                case App.LockBlocked: return root.screen("shell/LockBlockedPage.qml")
                 case App.Login: return root.screen("screens/login/LoginScreen.qml")
                 case App.Home: return root.screen("screens/home/HomeScreen.qml")
                 default: return splash

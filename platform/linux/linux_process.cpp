@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -180,6 +181,24 @@ bool sameProcess(long long pid, unsigned long long startTime)
         return false;
     const auto now = processStartTime(pid);
     return now && *now == startTime;
+}
+
+LockHolder lockFileHolder(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return LockHolder::Unknown;
+    LockHolder holder = LockHolder::Unknown;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A lock of another open file conflicts even within one process.
+        if (flock(fd, LOCK_SH | LOCK_NB) == 0)
+            holder = LockHolder::Nobody;
+        else if (errno == EWOULDBLOCK)
+            holder = LockHolder::Alive;
+    }
+    close(fd); // lets go of the shared lock too
+    return holder;
 }
 
 } // namespace zorvik::platform

@@ -114,4 +114,20 @@ bool sameProcess(long long pid, unsigned long long startTime)
     return now && *now == startTime;
 }
 
+LockHolder lockFileHolder(const std::string &path)
+{
+    // Asking for the right to delete fails with a sharing violation while
+    // the owner keeps the file open without delete sharing.
+    HANDLE file = CreateFileW(win::toWide(path).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? LockHolder::Alive : LockHolder::Unknown;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = GetFileInformationByHandle(file, &info)
+        && !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    CloseHandle(file);
+    return regular ? LockHolder::Nobody : LockHolder::Unknown;
+}
+
 } // namespace zorvik::platform

@@ -6,6 +6,7 @@
 #include "vpn/tunnel_core.h"
 #include "vpn/tunnel_settings.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -40,9 +41,32 @@ private Q_SLOTS:
         server_.control("/control/heartbeat-interval", Json{{"seconds", 1}});
     }
 
+    void aSecondStartBringsTheFirstToTheFront_data()
+    {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::newRow("nothing in the way") << false;
+        // Another user of the machine takes, in the shared temporary folder,
+        // the name a client of this user's data folder would listen on.
+        QTest::newRow("a name taken in the temporary folder") << true;
+    }
     void aSecondStartBringsTheFirstToTheFront()
     {
+        QFETCH(bool, nameTaken);
         ClientFixture client;
+        QString taken;
+        const auto cleanup = qScopeGuard([&taken] {
+            if (!taken.isEmpty())
+                QDir(taken).removeRecursively();
+        });
+        if (nameTaken) {
+            const QString folder = QDir(client.dataFolder()).absolutePath();
+            const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256);
+            taken = QDir::temp().filePath(QStringLiteral("zorvik-vpn-") + QString::fromLatin1(hash.toHex().left(24)));
+            // Not ours to remove, nor to listen on: a folder that holds a file.
+            QVERIFY(QDir().mkpath(taken));
+            QFile inside(taken + QStringLiteral("/inside"));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        }
         QVERIFY(client.start(server_));
         QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
         client.call(QStringLiteral("window"), {{"visible", false}});
@@ -72,6 +96,76 @@ private Q_SLOTS:
         QVERIFY(client.process().waitForFinished(5000));
         QVERIFY(client.start(server_)); // the same user again
         QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+    }
+
+    static QString lockPath(const ClientFixture &client)
+    {
+        return client.dataFolder() + QStringLiteral("/instance.lock");
+    }
+    static bool leaveLock(const ClientFixture &client, const QByteArray &content)
+    {
+        QFile lock(lockPath(client));
+        return QDir().mkpath(client.dataFolder()) && lock.open(QIODevice::WriteOnly)
+            && lock.write(content) == content.size();
+    }
+
+    // What a power cut, a crash half way through writing or a stray program
+    // leaves as the lock: no live client holds it, whatever it says.
+    void aLeftoverLockOfAnyContentNeverBlocksTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("half written") << QByteArray("4");
+        QTest::newRow("garbage") << QByteArray("\xff\xfe\x00\x01garbage\n\n\n\n", 14);
+        // A live process of this host that is not a client: this test.
+        QTest::newRow("a live program's id")
+            << QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+                + QSysInfo::machineHostName().toUtf8() + '\n';
+    }
+    void aLeftoverLockOfAnyContentNeverBlocksTheStart()
+    {
+        QFETCH(QByteArray, content);
+        ClientFixture client;
+        QVERIFY(leaveLock(client, content));
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        // The lock is the new run's now, and only its user may read it.
+        QCOMPARE(QFile::permissions(lockPath(client)) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(QFileInfo(lockPath(client)).size() > 0);
+        // And it keeps a second start to one client.
+        QProcess second;
+        second.setProcessEnvironment(client.environment(server_));
+        second.start(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"), {QStringLiteral("--no-elevate")});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(client.process().state(), QProcess::Running);
+        QCOMPARE(client.stop(), 0);
+    }
+
+    void recoveryRunsDespiteAnEmptyLeftoverLock()
+    {
+        ClientFixture client;
+        QVERIFY(leaveLock(client, QByteArray()));
+        QCOMPARE(recover(client, server_), 0);
+    }
+
+    // A lock file that can be neither read nor replaced (here: a folder in
+    // its place) is said on screen, and nothing else is started.
+    void aLockThatCannotBeReplacedIsExplained()
+    {
+        ClientFixture client;
+        QVERIFY(QDir().mkpath(lockPath(client) + QStringLiteral("/inside")));
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("lockBlockedPage")));
+        QVERIFY(client.text(QStringLiteral("lockFilePath")).contains(lockPath(client)));
+        QVERIFY(!client.shown(QStringLiteral("loginScreen")));
+        // The recovery cannot take over either, and says so at once.
+        QCOMPARE(recover(client, server_), 1);
+        QVERIFY(client.click(QStringLiteral("closeButton")));
+        QVERIFY(client.process().waitForFinished(10000));
+        QCOMPARE(client.process().exitCode(), 0);
     }
 
     void sigtermWhileConnectedEndsLikeClosingTheWindow()

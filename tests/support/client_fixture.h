@@ -273,6 +273,8 @@ public:
     // A session bus of the test's own instead (no keyring there).
     QString sessionBus;
     QProcess &process() { return process_; }
+    // The client's data folder (its lock, records and logs).
+    QString dataFolder() const { return dir_.filePath(QStringLiteral("data/Zorvik/Zorvik VPN")); }
 
     // When the last start began, on the monotonic clock (milliseconds).
     qint64 launchedAt() const { return launchedAt_; }

@@ -3,7 +3,11 @@
 #include "zorvik_platform/process.h"
 #include "zorvik_platform/proxy_values.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <QtTest>
 
@@ -117,6 +121,37 @@ private Q_SLOTS:
         child.waitForFinished();
         QVERIFY(!sameProcess(pid, *started));
         QVERIFY(!processStartTime(-1).has_value());
+    }
+
+    // The client's lock, as Qt's lock file holds it, and what a crash or a
+    // power cut leaves in its place.
+    void aLockFileIsHeldOnlyWhileItsOwnerLives()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("instance.lock"));
+        const std::string name = QFile::encodeName(path).toStdString();
+        QCOMPARE(lockFileHolder(name), LockHolder::Unknown); // no such file
+        {
+            QLockFile owner(path);
+            QVERIFY(owner.tryLock(0));
+            QCOMPARE(lockFileHolder(name), LockHolder::Alive);
+        }
+        // An owner that died leaves the file, with whatever it had written.
+        QFile left(path);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        QCOMPARE(lockFileHolder(name), LockHolder::Nobody);
+        // Held by a process of its own, then let go of when it ends.
+        QProcess holder;
+        holder.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\" && flock 3 && exec sleep 30"), path});
+        QVERIFY(holder.waitForStarted());
+        QTRY_COMPARE(lockFileHolder(name), LockHolder::Alive);
+        holder.kill();
+        holder.waitForFinished();
+        QTRY_COMPARE(lockFileHolder(name), LockHolder::Nobody);
+        left.remove();
+        // A folder in its place is nobody's lock and not one to remove.
+        QVERIFY(QDir().mkpath(path));
+        QCOMPARE(lockFileHolder(name), LockHolder::Unknown);
     }
 
     void linuxHasNoWindowsDeviceInformation()

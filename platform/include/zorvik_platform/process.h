@@ -30,4 +30,12 @@ std::optional<unsigned long long> processStartTime(long long pid);
 // Whether pid still names the process that was recorded with this start time.
 bool sameProcess(long long pid, unsigned long long startTime);
 
+// Who holds a lock file that its owner keeps open while it lives (Qt's lock
+// files do: locked with flock on Unix, opened without delete sharing on
+// Windows): a live process, nobody (what a crash or a power cut left, whatever
+// the file holds), or it cannot be told (no such file, not a regular file, or
+// not ours to open).
+enum class LockHolder { Alive, Nobody, Unknown };
+LockHolder lockFileHolder(const std::string &path);
+
 } // namespace zorvik::platform

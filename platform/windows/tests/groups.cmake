@@ -9,4 +9,5 @@ set(ZORVIK_PLATFORM_TEST_GROUPS
     "device:*device information*"
     "proxy:*system proxy*"
     "process:*child process*"
+    "lock:*lock file*"
     "session:*session end*")

@@ -505,6 +505,30 @@ TEST_CASE("child process: input through a pipe, output to a log file, ended by i
     DeleteFileW(toWide(sleeperLog).c_str());
 }
 
+TEST_CASE("lock file: held while its owner keeps it open, nobody's once closed, whatever it holds")
+{
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    const std::wstring path = std::wstring(dir) + L"zorvik_instance.lock";
+    DeleteFileW(path.c_str());
+    CHECK(lockFileHolder(toUtf8(path)) == LockHolder::Unknown); // no such file
+
+    // As Qt's lock file keeps it: read and write, shared for reading only.
+    HANDLE owner = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(owner != INVALID_HANDLE_VALUE);
+    CHECK(lockFileHolder(toUtf8(path)) == LockHolder::Alive);
+    CloseHandle(owner);
+    // Left empty, as a power cut leaves it.
+    CHECK(lockFileHolder(toUtf8(path)) == LockHolder::Nobody);
+    CHECK(DeleteFileW(path.c_str()));
+
+    // A folder in its place is not a lock anyone holds, nor one to remove.
+    REQUIRE(CreateDirectoryW(path.c_str(), nullptr));
+    CHECK(lockFileHolder(toUtf8(path)) == LockHolder::Unknown);
+    RemoveDirectoryW(path.c_str());
+}
+
 namespace {
 SessionEndHandler *sessionHandler = nullptr;
 
