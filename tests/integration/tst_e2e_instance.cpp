@@ -258,10 +258,11 @@ private Q_SLOTS:
         client.keyring = true; // the session can be released with the stored sign-in
         QVERIFY(client.start(server_));
         setUsersProxy(client);
-        // The session's keyring may still hold an earlier test's sign-in.
-        QTRY_VERIFY_WITH_TIMEOUT(client.shown(QStringLiteral("loginScreen")) || client.shown(QStringLiteral("homeScreen")), 10000);
-        if (!client.waitFor(QStringLiteral("homeScreen"), 500))
-            QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        // The session's keyring may still hold an earlier test's sign-in,
+        // which the reset backend no longer knows: the home screen it opens
+        // on goes back to the login screen once the backend refuses it.
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen"), 60000));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.connectTunnel());
         client.process().kill();
         QVERIFY(client.process().waitForFinished(5000));

@@ -189,17 +189,38 @@ public:
     }
 
     // The power button, then the wait for the connection.
-    bool connectTunnel(int ms = 30000)
+    // The power button pressed, then the outcome waited for: connected, or
+    // back to disconnected after an attempt (a failed connect says so on
+    // screen). At most capMs, a bound for a client that hangs, not a limit
+    // a busy machine should meet.
+    bool connectTunnel(int capMs = 120000)
     {
         if (!click(QStringLiteral("powerButton")))
             return false;
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < ms) {
-            if (text(QStringLiteral("statusTitle")) == QStringLiteral("متصل"))
+        bool attempted = false;
+        QString status;
+        while (clock.elapsed() < capMs) {
+            status = text(QStringLiteral("statusTitle"));
+            if (status == QStringLiteral("متصل"))
                 return true;
+            if (status != QStringLiteral("اتصال"))
+                attempted = true;
+            else if (attempted)
+                break; // the attempt ended without a connection
             QTest::qWait(100);
         }
+        const QStringList dialogs{QStringLiteral("buyDialog"), QStringLiteral("fairUseDialog"),
+                                  QStringLiteral("deviceLimitDialog")};
+        QStringList open;
+        for (const QString &dialog : dialogs)
+            if (shown(dialog))
+                open << dialog;
+        qWarning("client fixture: not connected after %lld ms (%s): status \"%s\", toast \"%s\", dialogs [%s]",
+                 static_cast<long long>(clock.elapsed()), attempted ? "the attempt ended" : "no attempt seen",
+                 qPrintable(status), qPrintable(shown(QStringLiteral("toast")) ? text(QStringLiteral("toastText")) : QString()),
+                 qPrintable(open.join(u',')));
         return false;
     }
 
