@@ -129,10 +129,14 @@ private Q_SLOTS:
 
     void labelsOverTheList()
     {
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        for (qint64 at : {now - 86400 * 2 - 120, now - 86400 * 2 - 60})
+        // Two messages at noon, two calendar days before the model's clock,
+        // which is held: a run just after midnight is two days on, too.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime noon(now.date().addDays(-2), QTime(12, 0));
+        for (qint64 at : {noon.toSecsSinceEpoch(), noon.toSecsSinceEpoch() + 60})
             server_.control(QStringLiteral("/control/support-reply"), Json{{"text", "old"}, {"at", at}});
         auto c = chat();
+        c->model->setClock([now] { return now; });
         const QList<ChatRow> rows = c->model->rows();
         QCOMPARE(rows.size(), 3); // the greeting (an hour ago) and the two
         // Ordered by id, each day labelled once.
