@@ -156,7 +156,9 @@ private Q_SLOTS:
             entry["id"] = (i % 50 == 7 ? "r-" : "m-") + std::to_string(i);
             many.push_back(entry);
         }
-        QCOMPARE(probeThreads(), 0);
+        // The last test's threads have ended their work, but may still be
+        // listed for a moment while they exit.
+        QTRY_COMPARE_WITH_TIMEOUT(probeThreads(), 0, 2000);
         PingTest test;
         test.checkHosts = server_.checkHosts();
         test.probesPerThread = 60; // five shares, four threads at most
