@@ -126,6 +126,9 @@ int runRecovery()
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         if (vpn.state() != VpnController::VpnState::Disconnected)
             co_await vpn.disconnect();
+        // The sessions to release (this one, and any an earlier run left).
+        for (int i = 0; i < 50 && !vpn.backendSettled(); ++i)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(100));
         co_await WinProxy::recover(&state.settings());
         if (state.initialised())
             state.settings().flush();

@@ -209,6 +209,9 @@ void ZorvikApp::startExit()
 
 void ZorvikApp::finishNow(std::chrono::milliseconds cap)
 {
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return std::max<qint64>(0, qint64(cap.count()) - clock.elapsed()); };
     startExit();
     if (!exitAllowed_) {
         QEventLoop loop;
@@ -219,6 +222,18 @@ void ZorvikApp::finishNow(std::chrono::milliseconds cap)
             qWarning("the connection was still being taken down when the session ended");
     }
     exitAllowed_ = true;
+    // The window is gone already; the backend's session is released (or a
+    // given-up connect's answer awaited and released) within what is left
+    // of the cap, and by the next run otherwise.
+    const qint64 deadline = clock.elapsed() + std::min<qint64>(left(), kReleaseWait.count());
+    while (vpn_ && !vpn_->backendSettled() && clock.elapsed() < deadline) {
+        QEventLoop loop;
+        connect(vpn_.get(), &VpnController::settled, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::milliseconds(deadline - clock.elapsed()), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (vpn_ && !vpn_->backendSettled())
+        qDebug("the backend's session is left to the next run to release");
 }
 
 bool ZorvikApp::eventFilter(QObject *watched, QEvent *event)

@@ -81,6 +81,8 @@ public:
     // The session is ending (or the application quits without the window
     // being closed): the same exit, waited for here, at most cap long.
     void finishNow(std::chrono::milliseconds cap);
+    // How long the end waits for the backend to confirm a release.
+    static constexpr std::chrono::milliseconds kReleaseWait{3000};
 
     // The system tray's state and menu.
     TrayModel &tray() { return *tray_; }

@@ -156,7 +156,8 @@ QNetworkAccessManager *Api::client()
 }
 
 QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetworkRequest &request,
-                                     const QByteArray *body, qint64 limit)
+                                     const QByteArray *body, qint64 limit,
+                                     std::optional<std::chrono::milliseconds> within)
 {
     // The coroutine resumes inside the reply's finished signal: it may only
     // be deleted later.
@@ -186,7 +187,7 @@ QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetwo
         timedOut = true;
         reply->abort();
     });
-    exchangeTimer.start(settings_.exchangeTimeout);
+    exchangeTimer.start(within ? std::min(*within, settings_.exchangeTimeout) : settings_.exchangeTimeout);
 
     // Setting up the connection has a shorter one. When it runs out with
     // nothing heard, one plain TCP connection tells the two cases apart: a
@@ -221,7 +222,7 @@ QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetwo
     connect(reply.get(), &QNetworkReply::encrypted, &connectTimer, &QTimer::stop);
     connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
     connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
-    connectTimer.start(settings_.connectTimeout);
+    connectTimer.start(within ? std::min(*within, settings_.connectTimeout) : settings_.connectTimeout);
 
     if (!reply->isFinished())
         co_await reply.get();
@@ -263,7 +264,12 @@ QCoro::Task<Json> Api::post(QString path, Json body)
     return call(true, std::move(path), std::move(body));
 }
 
-QCoro::Task<Json> Api::call(bool isPost, QString path, Json body)
+QCoro::Task<Json> Api::post(QString path, Json body, std::chrono::milliseconds limit)
+{
+    return call(true, std::move(path), std::move(body), limit);
+}
+
+QCoro::Task<Json> Api::call(bool isPost, QString path, Json body, std::optional<std::chrono::milliseconds> within)
 {
     QNetworkAccessManager *nam = client();
     const QByteArray content = isPost ? json::dump(body.is_null() ? Json::object() : body) : QByteArray();
@@ -279,7 +285,7 @@ QCoro::Task<Json> Api::call(bool isPost, QString path, Json body)
         request.setHeader(QNetworkRequest::UserAgentHeader, kUserAgent);
         prepare(request);
 
-        const Exchange exchange = co_await send(nam, request, isPost ? &content : nullptr);
+        const Exchange exchange = co_await send(nam, request, isPost ? &content : nullptr, -1, within);
         if (!exchange.received) {
             last = exchange.failure;
             // A POST that may have arrived is not sent again elsewhere: a

@@ -44,6 +44,10 @@ public:
 
     QCoro::Task<Json> get(QString path);
     QCoro::Task<Json> post(QString path, Json body = Json::object());
+    // The same with a limit of its own for the whole exchange (and its
+    // connection), when shorter than the settings' limits: for requests a
+    // user must not wait for, such as releasing a session at the end.
+    QCoro::Task<Json> post(QString path, Json body, std::chrono::milliseconds limit);
     // Binary content of at most `limit` bytes (a larger body is abandoned
     // as it arrives: ApiException "too_large"); transport failures arrive
     // as TransportError.
@@ -64,10 +68,12 @@ public:
 private:
     struct Exchange;
     QCoro::Task<Exchange> send(QNetworkAccessManager *client, const QNetworkRequest &request,
-                               const QByteArray *body, qint64 limit = -1);
+                               const QByteArray *body, qint64 limit = -1,
+                               std::optional<std::chrono::milliseconds> within = std::nullopt);
     QNetworkAccessManager *client();
     void prepare(QNetworkRequest &request) const;
-    QCoro::Task<Json> call(bool isPost, QString path, Json body);
+    QCoro::Task<Json> call(bool isPost, QString path, Json body,
+                           std::optional<std::chrono::milliseconds> within = std::nullopt);
 
     ApiSettings settings_;
     std::optional<QString> token_;

@@ -50,6 +50,10 @@ bool Account::isVolume() const
 
 qint64 Account::daysLeft() const
 {
+    // An answer that gives the seconds alone still has its whole days.
+    const Json *days = json::member(object_, "days_left");
+    if ((!days || days->is_null()) && json::member(object_, "seconds_left"))
+        return std::max<qint64>(0, secondsLeft()) / 86400;
     return json::cut(object_, "days_left", 0);
 }
 

@@ -142,13 +142,22 @@ QCoro::Task<void> VpnController::init()
     // configuration (the servers' credentials) behind.
     pingTest_.setDataDir(core().dataDir());
     pingTest_.recoverLeftover();
+    QPointer<VpnController> self(this);
     try {
         co_await core().initialise();
+        if (!self)
+            co_return;
         initialised_ = true;
     } catch (const std::exception &e) {
         qDebug("tunnel core could not be initialised: %s", e.what());
         co_return;
     }
+    // Sessions of earlier runs: those whose release was never confirmed,
+    // and the recorded one when no core of that run carries it any more
+    // (a running one was reported and is being taken over or stopped).
+    releaseRecorded();
+    if (state_ == VpnState::Disconnected && !adopting_ && !core().pid())
+        releaseStaleRecord();
     try {
         const bool granted = co_await core().requestPermission();
         fullTunnel_ = granted;
@@ -183,18 +192,11 @@ std::optional<QString> VpnController::busyPortMessage() const
     return std::nullopt;
 }
 
-QCoro::Task<void> VpnController::releaseLate(const Json &answer)
+void VpnController::releaseLate(const Json &answer)
 {
     const Json *sid = json::member(answer, "session_id");
-    if (!sid || sid->is_null())
-        co_return;
-    Json body = Json::object();
-    body["session_id"] = ss(json::textForm(sid));
-    body["bytes"] = 0;
-    try {
-        co_await app_.api().post(QStringLiteral("/v1/disconnect"), body);
-    } catch (const ApiException &) {
-    }
+    if (sid && !sid->is_null())
+        releaseSession(json::textForm(sid), 0);
 }
 
 QCoro::Task<void> VpnController::connect(bool takeover)
@@ -223,16 +225,19 @@ QCoro::Task<void> VpnController::connect(bool takeover)
         body["server_id"] = ss(app_.serverId());
         if (takeover)
             body["takeover"] = true;
-        const Json answer = co_await app_.api().post(QStringLiteral("/v1/connect"), body);
+        const Json answer = co_await requestSession(body);
         if (!self)
             co_return;
         if (!current()) {
             // Given up while the backend answered: its session is released,
             // never beaten.
-            co_await releaseLate(answer);
+            releaseLate(answer);
             co_return;
         }
         takeSession(answer);
+        // Recorded before anything is tried: a run that ends in any way
+        // from here on leaves a later run a session to release.
+        saveSession(true);
         const Json *servers = json::member(answer, "servers");
         if (!servers || !servers->is_array() || servers->empty())
             throw ApiException(404, QStringLiteral("no_server"), kNoServer);

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -30,6 +31,9 @@ struct VpnTimings {
     std::chrono::milliseconds startWaitProxy{10000};
     std::chrono::milliseconds startWaitFull{45000};
     std::chrono::milliseconds rankConnect{4000};
+    // Releasing a session at the backend once it is ended here: the user
+    // never waits for it, so it has a short limit of its own.
+    std::chrono::milliseconds release{5000};
     probes::Limits probe;
 };
 
@@ -70,6 +74,11 @@ public:
     void stopPingTest() { pingTest_.stopPingTest(); }
     static bool otherVpnActive() { return PingTest::otherVpnActive(); }
     static QCoro::Task<int> tcpPing(QString host, quint16 port) { return probes::tcpPing(host, port); }
+
+    // Whether no request that made or ends a backend session is still
+    // under way (a given-up /v1/connect, a release); the application waits
+    // a little for them when it ends, then leaves the rest to the records.
+    bool backendSettled() const { return backendWork_ == 0; }
 
     // Shown when the tunnel ends without anybody asking.
     static const QString kTunnelLost;
@@ -115,6 +124,8 @@ Q_SIGNALS:
     // The connection ended, or moved to another server, without the user
     // asking; the text says what happened (the one the screens show).
     void alert(const QString &message);
+    // backendSettled() became true.
+    void settled();
 
 private:
     int stateValue() const { return int(state_); }
@@ -139,7 +150,9 @@ private:
     QCoro::Task<bool> onConnected(int ms, quint64 attempt);
     // Releases a session that the backend granted after its attempt was
     // given up.
-    QCoro::Task<void> releaseLate(const Json &answer);
+    void releaseLate(const Json &answer);
+    // POST /v1/connect, counted as backend work while it is under way.
+    QCoro::Task<Json> requestSession(Json body);
     // Whether the local ports are free now; the Persian message otherwise.
     std::optional<QString> busyPortMessage() const;
     QCoro::Task<int> probe();
@@ -155,8 +168,19 @@ private:
     QCoro::Task<void> switchLocation();
     void startPingTimer();
 
-    // Persistence and teardown.
-    void saveSession();
+    // Persistence and teardown. A record saved as pending holds a session
+    // granted by the backend whose connection was never established: a
+    // later run releases it rather than taking its tunnel over.
+    void saveSession(bool pending = false);
+    // Releases a session in the background with the release limit; until
+    // the backend has answered it stays in a record of its own, which a
+    // later run sends again (releaseRecorded).
+    void releaseSession(const QString &sessionId, qint64 bytes);
+    void releaseRecorded();
+    // The session of a record that no running core carries any more.
+    void releaseStaleRecord();
+    void beginBackendWork() { ++backendWork_; }
+    void endBackendWork();
     void clearSession();
     QCoro::Task<void> adopt();
     QCoro::Task<void> releaseStaleTunnel();
@@ -186,6 +210,9 @@ private:
     bool watching_ = false;
     bool restarting_ = false;
     bool cleaning_ = false; // a teardown is stopping the core itself
+    int backendWork_ = 0;
+    // Sessions with a heartbeat under way: a tick never sends a second.
+    QSet<QString> beating_;
     // Bumped by every connect, restart, switch and teardown: a step that
     // finds it changed after a wait belongs to an attempt given up.
     quint64 epoch_ = 0;

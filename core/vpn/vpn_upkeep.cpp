@@ -20,6 +20,8 @@ const QString kRestartFailed = QStringLiteral("اتصال دوباره برقر�
 const QString kNoOtherLocation = QStringLiteral(
     "ارتباط سرور قطع شد و لوکیشن دیگری هم پاسخ نداد. اینترنت خود را بررسی کنید و دوباره وصل شوید.");
 const QString kSessionKey = QStringLiteral("vpn_session");
+// Sessions ended here whose release the backend has not confirmed yet.
+const QString kReleaseKey = QStringLiteral("vpn_release");
 
 Json nullable(const std::optional<QString> &value)
 {
@@ -48,6 +50,12 @@ QCoro::Task<void> VpnController::beat()
     if (!sessionId_)
         co_return;
     const QString reported = *sessionId_;
+    // A backend that does not answer must not collect a heartbeat every
+    // interval: they would fill the connections that the ending's release
+    // needs.
+    if (beating_.contains(reported))
+        co_return;
+    beating_.insert(reported);
     Json body = Json::object();
     body["session_id"] = ss(reported);
     body["bytes"] = bytes_;
@@ -63,6 +71,7 @@ QCoro::Task<void> VpnController::beat()
     }
     if (!self)
         co_return;
+    beating_.remove(reported);
     if (failure) {
         if (failure->status == 401) {
             error_ = failure->message;
@@ -220,16 +229,16 @@ QCoro::Task<void> VpnController::switchLocation()
         try {
             Json body = Json::object();
             body["server_id"] = "smart";
-            const Json answer = co_await app_.api().post(QStringLiteral("/v1/connect"), body);
+            const Json answer = co_await requestSession(body);
             if (!self)
                 co_return;
             if (!current()) {
-                co_await releaseLate(answer);
-                if (self)
-                    switching_ = false;
+                releaseLate(answer);
+                switching_ = false;
                 co_return;
             }
             takeSession(answer);
+            saveSession(true);
             startHeartbeat();
             const Json *restrict = json::member(answer, "restrict");
             restrict_ = restrict ? restrictOf(*restrict) : std::nullopt;
@@ -319,8 +328,10 @@ QCoro::Task<void> VpnController::switchLocation()
 
 // --- Persistence and teardown ---
 
-void VpnController::saveSession()
+void VpnController::saveSession(bool pending)
 {
+    if (!app_.initialised())
+        return;
     Json record = Json::object();
     record["sid"] = nullable(sessionId_);
     record["hb"] = heartbeatInterval_;
@@ -328,6 +339,8 @@ void VpnController::saveSession()
     record["country"] = nullable(serverCountry_);
     record["id"] = nullable(serverId_);
     record["restrict"] = restrict_ ? *restrict_ : Json();
+    if (pending)
+        record["pending"] = true;
     app_.settings().setString(kSessionKey, qs(record.dump()));
     // On disk at once: the record is what a crashed client's next run needs.
     app_.settings().flush();
@@ -335,8 +348,127 @@ void VpnController::saveSession()
 
 void VpnController::clearSession()
 {
+    if (!app_.initialised())
+        return;
     app_.settings().remove(kSessionKey);
     app_.settings().flush();
+}
+
+namespace {
+Json releaseQueue(SettingsStore &settings)
+{
+    const std::optional<Json> queue = json::parse(settings.getString(kReleaseKey).value_or(QString()).toUtf8());
+    return queue && queue->is_array() ? *queue : Json::array();
+}
+
+void writeReleaseQueue(SettingsStore &settings, const Json &queue)
+{
+    if (queue.empty())
+        settings.remove(kReleaseKey);
+    else
+        settings.setString(kReleaseKey, qs(queue.dump()));
+    settings.flush();
+}
+} // namespace
+
+void VpnController::endBackendWork()
+{
+    --backendWork_;
+    // Told once the caller's step is over: a session answered for a given-up
+    // attempt is released in the same step, and is work again.
+    QTimer::singleShot(0, this, [this] {
+        if (backendWork_ == 0)
+            Q_EMIT settled();
+    });
+}
+
+QCoro::Task<Json> VpnController::requestSession(Json body)
+{
+    beginBackendWork();
+    QPointer<VpnController> self(this);
+    Json answer;
+    std::optional<ApiException> failure;
+    try {
+        answer = co_await app_.api().post(QStringLiteral("/v1/connect"), std::move(body));
+    } catch (const ApiException &e) {
+        failure = e;
+    }
+    if (self)
+        endBackendWork();
+    if (failure)
+        throw *failure;
+    co_return answer;
+}
+
+void VpnController::releaseSession(const QString &sessionId, qint64 bytes)
+{
+    if (app_.initialised()) {
+        Json queue = releaseQueue(app_.settings());
+        bool known = false;
+        for (const Json &entry : queue)
+            known = known || json::textOr(entry, "sid", QString()) == sessionId;
+        if (!known) {
+            Json entry = Json::object();
+            entry["sid"] = ss(sessionId);
+            entry["bytes"] = bytes;
+            queue.push_back(entry);
+            // A backend out of reach for many runs: the oldest go first.
+            while (queue.size() > 16)
+                queue.erase(queue.begin());
+            writeReleaseQueue(app_.settings(), queue);
+        }
+    }
+    beginBackendWork();
+    [](QPointer<VpnController> self, QString sessionId, qint64 bytes) -> QCoro::Task<void> {
+        Json body = Json::object();
+        body["session_id"] = ss(sessionId);
+        body["bytes"] = bytes;
+        bool answered = false;
+        try {
+            co_await self->app_.api().post(QStringLiteral("/v1/disconnect"), body, self->timings_.release);
+            answered = true;
+        } catch (const ApiException &e) {
+            // Refused by the backend: sending it again would change nothing.
+            answered = e.status != 0 && e.status < 500;
+        }
+        if (!self)
+            co_return;
+        if (answered && self->app_.initialised()) {
+            Json queue = releaseQueue(self->app_.settings());
+            Json rest = Json::array();
+            for (const Json &entry : queue)
+                if (json::textOr(entry, "sid", QString()) != sessionId)
+                    rest.push_back(entry);
+            if (rest.size() != queue.size())
+                writeReleaseQueue(self->app_.settings(), rest);
+        }
+        self->endBackendWork();
+    }(this, sessionId, bytes);
+}
+
+void VpnController::releaseRecorded()
+{
+    if (!app_.initialised())
+        return;
+    for (const Json &entry : releaseQueue(app_.settings()))
+        if (const QString sid = json::textOr(entry, "sid", QString()); !sid.isEmpty())
+            releaseSession(sid, json::cut(entry, "bytes", 0));
+}
+
+void VpnController::releaseStaleRecord()
+{
+    if (!app_.initialised())
+        return;
+    const auto text = app_.settings().getString(kSessionKey);
+    if (!text)
+        return;
+    const std::optional<Json> record = json::parse(text->toUtf8());
+    const Json *sid = record && record->is_object() ? json::member(*record, "sid") : nullptr;
+    if (sid && !sid->is_null()) {
+        qDebug("releasing the session of an earlier run whose tunnel is gone");
+        releaseSession(json::textForm(sid), 0);
+    }
+    clearSession();
 }
 
 QCoro::Task<void> VpnController::adopt()
@@ -361,7 +493,9 @@ QCoro::Task<void> VpnController::adopt()
             co_return;
         }
         const Json *sid = record ? json::member(*record, "sid") : nullptr;
-        if (sid && !sid->is_null()) {
+        // Granted, but never established: not a tunnel to keep.
+        const bool pending = record && json::isTrue(*record, "pending");
+        if (sid && !sid->is_null() && !pending) {
             sessionId_ = json::textForm(sid);
             const Json *hb = json::member(*record, "hb");
             heartbeatInterval_ = hb && hb->is_number() ? int(json::cutOptional(hb).value_or(60)) : 60;
@@ -387,6 +521,8 @@ QCoro::Task<void> VpnController::adopt()
                     co_await WinProxy::switchOff(&app_.settings()); // ended meanwhile
             }
         } else {
+            if (sid && !sid->is_null())
+                releaseSession(json::textForm(sid), 0);
             co_await stopNative();
             if (self && app_.initialised())
                 clearSession();
@@ -437,17 +573,11 @@ QCoro::Task<void> VpnController::cleanup(bool release)
     co_await Throttle::stop();
     restrict_.reset();
     currentServer_.reset();
-    if (release && sessionId_) {
-        Json body = Json::object();
-        body["session_id"] = ss(*sessionId_);
-        body["bytes"] = bytes_;
-        try {
-            co_await app_.api().post(QStringLiteral("/v1/disconnect"), body);
-        } catch (const ApiException &) {
-        }
-        if (!self)
-            co_return;
-    }
+    // The user waits for the core and the proxy, not for the backend: the
+    // session is released in the background (and by a later run should
+    // this one end first).
+    if (release && sessionId_)
+        releaseSession(*sessionId_, bytes_);
     sessionId_.reset();
     clearSession();
     duration_ = 0;

@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zorvik;
@@ -277,6 +278,99 @@ private Q_SLOTS:
         QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'proxy.corp.example'"));
         // Nothing left to do a second time, and no client was started.
         QCOMPARE(recover(client, server_), 0);
+    }
+
+    // The client ended by a signal at each moment of a connect, then
+    // started again and closed: no session is left live at the backend,
+    // no core runs, the user's proxy is back. A SIGTERM ends within a few
+    // seconds even when the backend hangs (then the next run releases).
+    void endingAtAnyMomentLeavesNoSession_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<bool>("kill");
+        QTest::newRow("SIGTERM, /v1/connect under way") << QStringLiteral("request") << false;
+        QTest::newRow("SIGTERM, the core starting") << QStringLiteral("starting") << false;
+        QTest::newRow("SIGTERM, connected, the backend hanging") << QStringLiteral("hanging") << false;
+        QTest::newRow("SIGKILL, the core starting") << QStringLiteral("starting") << true;
+        QTest::newRow("SIGKILL, the proxy just written") << QStringLiteral("proxy") << true;
+        QTest::newRow("SIGKILL, connected") << QStringLiteral("connected") << true;
+    }
+    void endingAtAnyMomentLeavesNoSession()
+    {
+        QFETCH(QString, moment);
+        QFETCH(bool, kill);
+        ClientFixture client;
+        client.keyring = true; // the next run can release with the stored sign-in
+        QTemporaryDir slow;
+        if (moment == QLatin1String("starting"))
+            client.xray = DevserverFixture::slowCore(slow.path(), 6);
+        QVERIFY(client.start(server_));
+        setUsersProxy(client);
+        // An earlier test's sign-in in the keyring is refused by the reset
+        // backend: the login screen comes back.
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen"), 60000));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen"), 15000));
+
+        if (moment == QLatin1String("request"))
+            server_.control("/control/override",
+                            Json{{"path", "/v1/connect"}, {"pass", true}, {"delay_ms", 1500}, {"times", 1}});
+        if (moment == QLatin1String("hanging") || moment == QLatin1String("connected")) {
+            QVERIFY(client.connectTunnel());
+            if (moment == QLatin1String("hanging")) {
+                server_.control("/control/override", Json{{"path", "/v1/heartbeat"}, {"hang", true}});
+                server_.control("/control/override", Json{{"path", "/v1/disconnect"}, {"hang", true}});
+                QTest::qWait(3000); // heartbeats due every second
+            }
+        } else {
+            QVERIFY(client.click(QStringLiteral("powerButton")));
+            // The backend has made the session.
+            QTRY_COMPARE_WITH_TIMEOUT(server_.liveSessions("demo"), 1, 15000);
+            if (moment == QLatin1String("starting"))
+                QTest::qWait(1500); // the core sleeps before it runs
+            else if (moment == QLatin1String("proxy"))
+                QVERIFY(QTest::qWaitFor([&] {
+                    return client.proxySetting(kHttp, QStringLiteral("host")) == QLatin1String("'127.0.0.1'");
+                }, 60000));
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        if (kill)
+            client.process().kill();
+        else
+            client.process().terminate();
+        QVERIFY(client.process().waitForFinished(20000));
+        const qint64 took = clock.elapsed();
+        if (!kill) {
+            QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
+            QCOMPARE(client.process().exitCode(), 0);
+            // Without the backend's answers as well.
+            QVERIFY2(took < 8000, qPrintable(QString::number(took)));
+            QVERIFY(TunnelCore::portFree(kSocksPort));
+            QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'proxy.corp.example'"));
+            // Released before the end, unless the backend would not answer.
+            QCOMPARE(server_.liveSessions("demo"), moment == QLatin1String("hanging") ? 1 : 0);
+        }
+        server_.control("/control/override/clear");
+
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("homeScreen"), 15000));
+        if (moment == QLatin1String("connected")) {
+            // Taken over, as before; closing the window ends it.
+            QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 10000);
+        } else if (moment != QLatin1String("proxy")) {
+            // Released by this run, with no tunnel of it left.
+            QTRY_COMPARE_WITH_TIMEOUT(server_.liveSessions("demo"), 0, 15000);
+            QCOMPARE(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"));
+        }
+        QCOMPARE(client.stop(), 0);
+        QCOMPARE(server_.liveSessions("demo"), 0);
+        QVERIFY(TunnelCore::portFree(kSocksPort));
+        QVERIFY(TunnelCore::portFree(kHttpPort));
+        QCOMPARE(client.proxySetting(kProxy, QStringLiteral("mode")), QStringLiteral("'manual'"));
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'proxy.corp.example'"));
+        QCOMPARE(client.proxySetting(kHttp, QStringLiteral("port")), QStringLiteral("3128"));
     }
 
     void sigtermWhileSignedOut()

@@ -137,6 +137,7 @@ class TestVpnController : public QObject {
     void assertNothingLeft(VpnController &vpn, const char *user)
     {
         QCOMPARE(vpn.state(), State::Disconnected);
+        QTRY_VERIFY_WITH_TIMEOUT(vpn.backendSettled(), 10000);
         QVERIFY(!vpn.sessionId());
         QVERIFY(!vpn.core().pid());
         QVERIFY(TunnelCore::portFree(kSocksPort));
@@ -149,13 +150,27 @@ class TestVpnController : public QObject {
         QCOMPARE(server_.liveSessions(user), 0);
     }
 
+    // The session released at the backend: the release goes out in the
+    // background once the tunnel is down, so it may arrive a moment later.
     bool lastDisconnectFor(const QString &sid)
     {
-        const Json log = server_.log();
-        for (const Json &entry : log)
+        return QTest::qWaitFor([&] {
+            const Json log = server_.log();
+            for (const Json &entry : log)
+                if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == ss(sid))
+                    return true;
+            return false;
+        }, 10000);
+    }
+    // Nothing released, and nothing on its way.
+    bool neverReleased(VpnController &vpn, const QString &sid)
+    {
+        if (!QTest::qWaitFor([&] { return vpn.backendSettled(); }, 10000))
+            return false;
+        for (const Json &entry : server_.log())
             if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == ss(sid))
-                return true;
-        return false;
+                return false;
+        return true;
     }
 
 private Q_SLOTS:
@@ -290,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->error(),
                  QStringLiteral("این سرور از اینترنت شما پاسخ نمی‌دهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید."));
         QVERIFY(!c->vpn->tryingName());
-        QVERIFY(!server_.lastRequest("/v1/disconnect").is_null()); // the session was released
+        QTRY_VERIFY(!server_.lastRequest("/v1/disconnect").is_null()); // the session was released
     }
 
     void backendRefusals()
@@ -327,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->error(), QStringLiteral("حجم تمام شد"));
         QCOMPARE(alerts.count(), 1);
         QCOMPARE(alerts.at(0).at(0).toString(), QStringLiteral("حجم تمام شد"));
-        QVERIFY(!lastDisconnectFor(sid)); // a stopped session is not released again
+        QVERIFY(neverReleased(*c->vpn, sid)); // a stopped session is not released again
         QTRY_VERIFY(!server_.lastRequest("/v1/me").is_null()); // the account is read again
     }
 
@@ -573,10 +588,56 @@ private Q_SLOTS:
         QCOMPARE(third.exitCode(), 0);
         if (!sid.isEmpty())
             QVERIFY(lastDisconnectFor(QString::fromUtf8(sid)));
+        // Whatever the moment, the session the backend granted is released
+        // by a later run. Killed before the answer came, the run never knew
+        // its session: the backend replaces it at the device's next connect.
+        if (moment != QLatin1String("backend"))
+            QTRY_COMPARE(server_.liveSessions("demo"), 0);
         QVERIFY(TunnelCore::portFree(kSocksPort));
         QVERIFY(usersProxyStands());
         gsettings({"set", "org.gnome.system.proxy", "mode", "'none'"});
         server_.control("/control/override/clear");
+    }
+
+    // A backend that takes the requests and never answers: heartbeats do
+    // not pile up, the user's disconnect ends at once, the release goes out
+    // at once beside the hanging heartbeat, and a later run sends it again.
+    void endingWhileTheBackendHangs()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        VpnTimings t = quick();
+        t.release = 1500ms;
+        c->vpn = std::make_unique<VpnController>(*c->state.state, t);
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString sid = *c->vpn->sessionId();
+        server_.control("/control/override", Json{{"path", "/v1/heartbeat"}, {"hang", true}});
+        server_.control("/control/override", Json{{"path", "/v1/disconnect"}, {"hang", true}});
+        server_.clearLog();
+        QTest::qWait(4500); // four heartbeat periods
+        QCOMPARE(server_.count("/v1/heartbeat"), 1);
+
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(c->vpn->disconnect());
+        QCOMPARE(c->vpn->state(), State::Disconnected);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!server_.lastRequest("/v1/disconnect").is_null(), 1000);
+        QVERIFY(!c->vpn->backendSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->backendSettled(), 4000); // given up after its own limit
+        QCOMPARE(server_.liveSessions("demo"), 1);
+        QVERIFY(c->state.state->settings().getString("vpn_release").value_or(QString()).contains(sid));
+        c->vpn.reset();
+
+        // The next run, with the backend answering again.
+        server_.control("/control/override/clear");
+        server_.clearLog();
+        auto next = std::make_unique<VpnController>(*c->state.state, quick());
+        QCoro::waitFor(next->init());
+        QVERIFY(lastDisconnectFor(sid));
+        QTRY_VERIFY(next->backendSettled());
+        QCOMPARE(server_.liveSessions("demo"), 0);
+        QVERIFY(!c->state.state->settings().contains("vpn_release"));
     }
 
     void heartbeatRefusedEndsLocally()
@@ -592,7 +653,7 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->error(), QStringLiteral("دوباره وارد شوید"));
         QCOMPARE(alerts.count(), 1);
         QCOMPARE(alerts.at(0).at(0).toString(), QStringLiteral("دوباره وارد شوید"));
-        QVERIFY(!lastDisconnectFor(sid)); // ended without telling the backend
+        QVERIFY(neverReleased(*c->vpn, sid)); // ended without telling the backend
         server_.control("/control/override/clear");
     }
 
@@ -888,7 +949,7 @@ private Q_SLOTS:
         QVERIFY2(c->vpn->error()->startsWith(QStringLiteral("اتصال برقرار نشد: ")), qPrintable(*c->vpn->error()));
         static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
         QVERIFY2(!c->vpn->error()->contains(latin), qPrintable(*c->vpn->error()));
-        QCOMPARE(server_.liveSessions("demo"), 0);
+        QTRY_COMPARE(server_.liveSessions("demo"), 0);
     }
 
     void atMostSixCandidatesAreTried()

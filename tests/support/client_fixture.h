@@ -49,7 +49,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZORVIK_API_ORIGINS"), server.api());
         env.insert(QStringLiteral("ZORVIK_EXTRA_CA"), server.caFile());
-        env.insert(QStringLiteral("ZORVIK_XRAY"), DevserverFixture::xray());
+        env.insert(QStringLiteral("ZORVIK_XRAY"), xray.isEmpty() ? DevserverFixture::xray() : xray);
         env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), server.assets());
         env.insert(QStringLiteral("ZORVIK_CHECK_HOSTS"), server.checkHosts().join(u','));
         env.insert(QStringLiteral("ZORVIK_INSPECTOR"), QStringLiteral("%1:%2").arg(port_).arg(QString::fromLatin1(secret_)));
@@ -293,6 +293,8 @@ public:
     bool keyring = false;
     // A session bus of the test's own instead (no keyring there).
     QString sessionBus;
+    // Another core program than the devserver's (a slow one, say).
+    QString xray;
     QProcess &process() { return process_; }
     // The client's data folder (its lock, records and logs).
     QString dataFolder() const { return dir_.filePath(QStringLiteral("data/Zorvik/Zorvik VPN")); }

@@ -35,6 +35,11 @@ private Q_SLOTS:
         QTest::newRow("negative days") << R"({"active":true,"seconds_left":1036800,"days_left":-2})"
                                        << QStringLiteral("۰ روز دیگر");
         QTest::newRow("far past") << R"({"active":true,"seconds_left":-1e300})" << QStringLiteral("۰ ساعت دیگر");
+        // The whole days follow from the seconds when only they are given.
+        QTest::newRow("seconds without days") << R"({"active":true,"seconds_left":90000})"
+                                              << QStringLiteral("۱ روز دیگر");
+        QTest::newRow("seconds with null days") << R"({"active":true,"seconds_left":1036800,"days_left":null})"
+                                                << QStringLiteral("۱۲ روز دیگر");
         QTest::newRow("many days, decimal") << R"({"active":true,"seconds_left":2592000.9,"days_left":30.7})"
                                             << QStringLiteral("۳۰ روز دیگر");
     }

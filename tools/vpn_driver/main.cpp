@@ -62,6 +62,11 @@ QCoro::Task<int> run(QStringList args)
             co_await qCoro(&wait, &QTimer::timeout);
         }
         co_await vpn.disconnect();
+        // As the client ends: the backend's release is waited for a little.
+        for (int i = 0; i < 30 && !vpn.backendSettled(); ++i) {
+            wait.start(100);
+            co_await qCoro(&wait, &QTimer::timeout);
+        }
         state.settings().flush();
         co_return vpn.state() == VpnController::VpnState::Disconnected ? 0 : 1;
     }
