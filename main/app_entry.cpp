@@ -18,7 +18,9 @@
 #include "vpn/vpn_controller.h"
 #include "win_proxy/win_proxy.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QFontDatabase>
 #include <QResource>
@@ -71,6 +73,30 @@ void setNames()
     QGuiApplication::setOrganizationName(QStringLiteral("Zorvik"));
 }
 
+// The data folder holds the core's log and records, the configuration
+// folder the settings: both for the user alone, as is every file in them.
+// On Windows they sit in the user's own profile already.
+void ownFolders()
+{
+#ifdef Q_OS_UNIX
+    const QString organisation = QCoreApplication::organizationName();
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto own = [&](const QString &folder, bool create) {
+        if (folder.isEmpty() || (!create && !QFileInfo(folder).isDir()))
+            return;
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, owner);
+        // The organisation's folder above it is ours as well.
+        const QFileInfo parent(QFileInfo(folder).absolutePath());
+        if (parent.fileName() == organisation)
+            QFile::setPermissions(parent.absoluteFilePath(), owner);
+    };
+    own(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), true);
+    own(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + organisation, true);
+    own(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), false);
+#endif
+}
+
 SingleInstance *instance = nullptr;
 bool instanceBlocked = false;
 
@@ -109,6 +135,7 @@ void closeOnTerm(QQuickView &view)
 int runRecovery()
 {
     setNames();
+    ownFolders();
     SingleInstance guard(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     if (!guard.claimAfterQuit(30000)) {
         qWarning("recovery: the running client did not quit, or its lock file cannot be taken");
@@ -151,6 +178,7 @@ void endSession(int capMs)
 bool claimSingleInstance()
 {
     setNames();
+    ownFolders();
     instance = new SingleInstance(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), qApp);
     const SingleInstance::Claim claim = instance->claim();
     instanceBlocked = claim == SingleInstance::Claim::Blocked;

@@ -88,6 +88,25 @@ private Q_SLOTS:
         QCOMPARE(client.process().state(), QProcess::Running);
     }
 
+    // What the client writes is for its user alone: the folders of its
+    // data (the core's log and records, the lock) and of its settings.
+    void itsFoldersAreTheUsersAlone()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.connectTunnel()); // the core's log and record written
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        const QStringList folders{client.dataFolder(), QFileInfo(client.dataFolder()).absolutePath(), client.configFolder()};
+        for (const QString &folder : folders) {
+            QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+            QCOMPARE(QFileInfo(folder).permissions(), owner);
+        }
+        QCOMPARE(client.stop(), 0);
+    }
+
     void aCrashedRunNeverBlocksTheNextStart()
     {
         ClientFixture client;

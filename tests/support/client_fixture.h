@@ -298,6 +298,8 @@ public:
     QProcess &process() { return process_; }
     // The client's data folder (its lock, records and logs).
     QString dataFolder() const { return dir_.filePath(QStringLiteral("data/Zorvik/Zorvik VPN")); }
+    // The client's settings folder.
+    QString configFolder() const { return dir_.filePath(QStringLiteral("config/Zorvik")); }
 
     // When the last start began, on the monotonic clock (milliseconds).
     qint64 launchedAt() const { return launchedAt_; }
