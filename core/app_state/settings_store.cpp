@@ -1,8 +1,62 @@
 #include "app_state/settings_store.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace zorvik {
+
+namespace {
+// Qt's INI reader takes a quoted text that is left open, or a line that
+// ends in a backslash, as going on into the next line, and so loses every
+// value after it. Such a line (written by hand, or cut off by a crash)
+// is left out before the file is read; the rest reads as it was written.
+void mendIniFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray data = file.readAll();
+    file.close();
+    data.replace("\r\n", "\n");
+    data.replace('\r', '\n');
+    const QList<QByteArray> lines = data.split('\n');
+    QByteArrayList kept;
+    bool changed = false;
+    for (QByteArray line : lines) {
+        bool quoted = false;
+        bool continued = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\') {
+                if (i + 1 == line.size()) {
+                    continued = true;
+                    break;
+                }
+                ++i;
+            } else if (line[i] == '"') {
+                quoted = !quoted;
+            }
+        }
+        if (quoted) {
+            qWarning("settings: an unreadable value (%s) was left out", line.left(line.indexOf('=')).constData());
+            changed = true;
+            continue;
+        }
+        if (continued) {
+            line.chop(1);
+            changed = true;
+        }
+        kept.append(line);
+    }
+    if (!changed)
+        return;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(kept.join('\n'));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.commit();
+}
+} // namespace
 
 SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings)
     : settings_(std::move(settings))
@@ -16,12 +70,15 @@ std::unique_ptr<SettingsStore> SettingsStore::open()
 #else
     const QSettings::Format format = QSettings::IniFormat;
 #endif
+    if (format == QSettings::IniFormat)
+        mendIniFile(QSettings(format, QSettings::UserScope, QStringLiteral("Zorvik"), QStringLiteral("Zorvik VPN")).fileName());
     return std::make_unique<SettingsStore>(std::make_unique<QSettings>(
         format, QSettings::UserScope, QStringLiteral("Zorvik"), QStringLiteral("Zorvik VPN")));
 }
 
 std::unique_ptr<SettingsStore> SettingsStore::openFile(const QString &path)
 {
+    mendIniFile(path);
     return std::make_unique<SettingsStore>(std::make_unique<QSettings>(path, QSettings::IniFormat));
 }
 

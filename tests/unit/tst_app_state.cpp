@@ -134,6 +134,42 @@ private Q_SLOTS:
         QVERIFY(!signedOut->settings().contains("account"));
     }
 
+    // A settings file damaged by hand or by a crash half way through a
+    // write: one bad line costs that value alone, never the lines after it
+    // (the device id, the chosen server).
+    void aBadLineCostsOnlyItsValue_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("unclosed quote") << QByteArray("server=\"de-1");
+        QTest::newRow("quote inside a value") << QByteArray("server=de\"-1");
+        QTest::newRow("line ends in a backslash") << QByteArray("server=de-1\\");
+        QTest::newRow("unclosed quote after a closed one") << QByteArray("server=\"a\", \"b");
+        QTest::newRow("no end of line") << QByteArray("server=\"de-1\r");
+    }
+    void aBadLineCostsOnlyItsValue()
+    {
+        QFETCH(QByteArray, bad);
+        QFile::remove(settingsPath());
+        {
+            QFile file(settingsPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nfirst=1\n" + bad + "\ndevice_id=0123456789abcdef\nlast=\"a, b\"\n");
+        }
+        auto store = SettingsStore::openFile(settingsPath());
+        QCOMPARE(store->getString(QStringLiteral("first")), QStringLiteral("1"));
+        QCOMPARE(store->getString(QStringLiteral("device_id")), QStringLiteral("0123456789abcdef"));
+        QCOMPARE(store->getString(QStringLiteral("last")), QStringLiteral("a, b"));
+        const auto server = store->getString(QStringLiteral("server"));
+        QVERIFY2(!server || !server->contains(u'\n'), qPrintable(server.value_or(QString())));
+        // Written again, the file reads the same.
+        store->setString(QStringLiteral("first"), QStringLiteral("2"));
+        QVERIFY(store->flush());
+        store.reset();
+        auto again = SettingsStore::openFile(settingsPath());
+        QCOMPARE(again->getString(QStringLiteral("first")), QStringLiteral("2"));
+        QCOMPARE(again->getString(QStringLiteral("device_id")), QStringLiteral("0123456789abcdef"));
+    }
+
     void singleFavouriteAndEmptyList()
     {
         prepare([](SettingsStore &s) { s.setStringList("favorites", {"only"}); });
