@@ -288,6 +288,9 @@ private Q_SLOTS:
                      QFileDevice::Permissions());
         }
         QVERIFY(platform::processRunning(pid));
+        // Up by now, but never seen ready by its run: the record decides,
+        // not whether the core answers.
+        QTRY_VERIFY_WITH_TIMEOUT(!TunnelCore::portFree(socks), 10000);
         QList<CoreStatus> events;
         TunnelCore next([&](const CoreStatus &s) { events << s; });
         next.setDataDir(data_.path());

@@ -103,12 +103,18 @@ private Q_SLOTS:
     void theUsersProxyComesBack_data()
     {
         QTest::addColumn<bool>("crash");
-        QTest::newRow("disconnect") << false;
-        QTest::newRow("crash, then the next start") << true;
+        QTest::addColumn<int>("writes");
+        QTest::newRow("disconnect") << false << 1;
+        QTest::newRow("crash, then the next start") << true << 1;
+        // Ours written again before the end (a tunnel taken over, a
+        // restart): the values kept are still the user's, not ours.
+        QTest::newRow("written twice, then disconnect") << false << 2;
+        QTest::newRow("written twice, crash, then the next start") << true << 2;
     }
     void theUsersProxyComesBack()
     {
         QFETCH(bool, crash);
+        QFETCH(int, writes);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("settings.ini"));
         set(kHttp, "host", "'proxy.corp.example'");
@@ -120,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(core.listen(QHostAddress::LocalHost, kHttpPort));
         {
             auto store = SettingsStore::openFile(file);
-            QVERIFY(QCoro::waitFor(WinProxy::useHttp(store.get())));
+            for (int i = 0; i < writes; ++i)
+                QVERIFY(QCoro::waitFor(WinProxy::useHttp(store.get())));
             QVERIFY(QCoro::waitFor(WinProxy::inForce()));
             QCOMPARE(get(kHttp, "host"), QStringLiteral("'127.0.0.1'"));
             if (!crash)

@@ -171,6 +171,14 @@ private Q_SLOTS:
         QTest::newRow("0.1") << 0.1 << QStringLiteral("۰.۱");
         QTest::newRow("10.5") << 10.5 << QStringLiteral("۱۱");
         QTest::newRow("0.005") << 0.005 << QStringLiteral("۰.۰۱");
+        // Exact halves (a byte count over 2^30 is exact in binary): away
+        // from zero, never to the even neighbour.
+        QTest::newRow("12.5") << 12.5 << QStringLiteral("۱۳");
+        QTest::newRow("10.5 is 11, 11.5 is 12") << 11.5 << QStringLiteral("۱۲");
+        QTest::newRow("0.25") << 0.25 << QStringLiteral("۰.۳");
+        QTest::newRow("0.75") << 0.75 << QStringLiteral("۰.۸");
+        QTest::newRow("10 exactly") << 10.0 << QStringLiteral("۱۰");
+        QTest::newRow("just under 10") << 9.96 << QStringLiteral("۱۰.۰");
     }
     void gibRule()
     {

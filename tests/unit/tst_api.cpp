@@ -507,6 +507,35 @@ private Q_SLOTS:
         QVERIFY(refused.transport);
     }
 
+    // A picture of exactly the limit is taken; one byte more is not, and
+    // is given up as it arrives.
+    void downloadLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("one byte short") << 999 << true;
+        QTest::newRow("exactly the limit") << 1000 << true;
+        QTest::newRow("one byte over") << 1001 << false;
+        QTest::newRow("far over") << 200000 << false;
+    }
+    void downloadLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, taken);
+        server_->setHandler([size](const HttpsServer::Request &) {
+            return HttpsServer::Response{Action::Respond, 200, QByteArray(size, 'x'), "image/png"};
+        });
+        auto api = makeApi({server_->origin()});
+        const auto got = runTask(api->getBytes(QStringLiteral("/v1/support/image/5"), 1000));
+        if (taken) {
+            QVERIFY(got.value);
+            QCOMPARE(got.value->size(), size);
+        } else {
+            QVERIFY(got.error);
+            QCOMPARE(got.error->code, QStringLiteral("too_large"));
+        }
+    }
+
     void secretsStayOutOfDebugOutput()
     {
         server_->setHandler([](const HttpsServer::Request &) {
