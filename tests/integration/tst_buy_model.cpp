@@ -613,6 +613,19 @@ private Q_SLOTS:
         QCOMPARE(m.body(), BuyModel::Body::Picker);
         QCOMPARE(toasts.size(), 1);
         QCOMPARE(toasts.at(0).at(1).toBool(), true);
+
+        // An online payment under review is left to run its course: the
+        // view goes back to the picker, nothing is cancelled, nothing asked.
+        QVERIFY(runVoid(m.createTask()).value);
+        const Json fourth = *m.payment();
+        server_.control(QStringLiteral("/control/payment"), Json{{"id", fourth["id"]}, {"status", "review"}});
+        QVERIFY(runVoid(m.refreshTask()).value);
+        QCOMPARE(m.paymentKind(), QStringLiteral("review"));
+        server_.clearLog();
+        m.cancel();
+        QCOMPARE(asked.size(), 2);
+        QTRY_COMPARE(m.body(), BuyModel::Body::Picker);
+        QCOMPARE(requests(QStringLiteral("/v1/payments/") + json::textForm(&fourth["id"]) + QStringLiteral("/cancel")), 0);
     }
 
     void reviewCancelLinkOnlyForClaimedCards_data()
@@ -752,6 +765,15 @@ private Q_SLOTS:
         QVERIFY(runVoid(m.claimTask()).value);
         QCOMPARE(m.paymentKind(), QStringLiteral("paid"));
         QTest::qWait(1000);
+        QCOMPARE(m.paymentKind(), QStringLiteral("paid"));
+
+        // Asked again once closed (the window coming back to the front): a
+        // lagging answer that says open again is not shown over it.
+        server_.control(QStringLiteral("/control/override"),
+                        Json{{"path", pathB}, {"body", Json{{"ok", true}, {"payment", review}}}, {"times", 1}});
+        server_.clearLog();
+        QVERIFY(runVoid(m.refreshTask()).value);
+        QCOMPARE(DevserverFixture::countOf(server_.log(), pathB.c_str()), 1);
         QCOMPARE(m.paymentKind(), QStringLiteral("paid"));
     }
 
