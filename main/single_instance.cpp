@@ -54,10 +54,10 @@ QString SingleInstance::serverName() const
 SingleInstance::Claim SingleInstance::tryLock()
 {
     QDir().mkpath(dataDir_);
-    if (!lock_) {
+    // Qt's own time limit for a stale lock never applies to a held one: it
+    // removes a lock only once it can take the lock's native lock itself.
+    if (!lock_)
         lock_ = std::make_unique<QLockFile>(lockFile());
-        lock_->setStaleLockTime(0); // stale only when no process holds it
-    }
     const std::string path = QFile::encodeName(lockFile()).toStdString();
     // A few rounds: a client that quits lets go of its lock before it
     // removes the file, and another start may take it over meanwhile.

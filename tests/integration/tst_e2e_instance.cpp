@@ -45,14 +45,18 @@ private Q_SLOTS:
     void aSecondStartBringsTheFirstToTheFront_data()
     {
         QTest::addColumn<bool>("nameTaken");
-        QTest::newRow("nothing in the way") << false;
+        QTest::addColumn<bool>("oldLock");
+        QTest::newRow("nothing in the way") << false << false;
         // Another user of the machine takes, in the shared temporary folder,
         // the name a client of this user's data folder would listen on.
-        QTest::newRow("a name taken in the temporary folder") << true;
+        QTest::newRow("a name taken in the temporary folder") << true << false;
+        // A client that has run for a day: its lock is old, and still its.
+        QTest::newRow("the first's lock a day old") << false << true;
     }
     void aSecondStartBringsTheFirstToTheFront()
     {
         QFETCH(bool, nameTaken);
+        QFETCH(bool, oldLock);
         ClientFixture client;
         QString taken;
         const auto cleanup = qScopeGuard([&taken] {
@@ -72,6 +76,11 @@ private Q_SLOTS:
         QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
         client.call(QStringLiteral("window"), {{"visible", false}});
         QVERIFY(!client.call(QStringLiteral("window")).value(u"shown").toBool());
+        if (oldLock) {
+            QFile lock(lockPath(client));
+            QVERIFY(lock.open(QIODevice::ReadWrite));
+            QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        }
 
         QProcess second;
         second.setProcessEnvironment(client.environment(server_));
