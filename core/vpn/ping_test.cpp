@@ -280,11 +280,13 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
         QFile::remove(file);
     };
 
-    // 5. Detached, so that it is ours only through its id.
-    qint64 pid = 0;
-    if (!QProcess::startDetached(*xray, {QStringLiteral("run"), QStringLiteral("-config"), file},
-                                 QFileInfo(*xray).absolutePath(), &pid)
-        || pid <= 0) {
+    // 5. Ours only while this process lives: it ends with the client
+    // (unlike the tunnel core, which outlives it by design), so that a
+    // killed client leaves no core holding the ports and the credentials.
+    const auto spawned = platform::spawnTied(xray->toStdString(), {"run", "-config", file.toStdString()},
+                                             QFileInfo(*xray).absolutePath().toStdString());
+    const qint64 pid = spawned.value_or(0);
+    if (pid <= 0) {
         cleanup();
         co_return false;
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -83,6 +84,69 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
     return pid;
 }
 
+std::optional<long long> spawnTied(const std::string &program, const std::vector<std::string> &arguments,
+                                   const std::string &workingDirectory)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &a : arguments)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    // The exec's failure comes back through a pipe that the exec closes.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t parent = getpid();
+    // fork rather than posix_spawn: the parent-death signal must be set in
+    // the child itself. Only async-signal-safe calls until the exec.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int error = 0;
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            error = errno;
+        else if (getppid() != parent)
+            _exit(127); // the parent is gone already
+        if (!error && setsid() < 0)
+            error = errno;
+        if (!error) {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            signal(SIGPIPE, SIG_DFL);
+            if (empty >= 0)
+                dup2(empty, 0);
+            if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0)
+                error = errno;
+        }
+        if (!error) {
+            execvp(program.c_str(), argv.data());
+            error = errno;
+        }
+        const ssize_t ignored = write(report[1], &error, sizeof(error));
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    if (empty >= 0)
+        close(empty);
+    if (pid < 0) {
+        close(report[0]);
+        return std::nullopt;
+    }
+    int error = 0;
+    ssize_t n;
+    do
+        n = read(report[0], &error, sizeof(error));
+    while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (n > 0) {
+        waitpid(pid, nullptr, 0);
+        return std::nullopt;
+    }
+    return pid;
+}
+
 bool processEnded(long long pid, int *exitCode)
 {
     int status = 0;
@@ -123,7 +187,15 @@ bool terminateProcess(long long pid)
     if (pid <= 0)
         return false;
     const bool sent = kill(pid_t(pid), SIGKILL) == 0;
-    waitpid(pid_t(pid), nullptr, WNOHANG);
+    // A child of ours is reaped once it has died (a moment after the
+    // signal), so that no zombie stays behind; another process is not ours
+    // to wait for.
+    for (int i = 0; sent && i < 200; ++i) {
+        const pid_t r = waitpid(pid_t(pid), nullptr, WNOHANG);
+        if (r != 0)
+            break; // reaped, or not our child
+        usleep(5000);
+    }
     return sent;
 }
 

@@ -51,6 +51,58 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
     return (long long)process.dwProcessId;
 }
 
+namespace {
+// One job for every tied child, its handle never closed by us: the system
+// closes it when this process ends, however it ends, and the job's
+// processes end with it.
+HANDLE tiedJob()
+{
+    static HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (!made)
+            return HANDLE(nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+            CloseHandle(made);
+            return HANDLE(nullptr);
+        }
+        return made;
+    }();
+    return job;
+}
+} // namespace
+
+std::optional<long long> spawnTied(const std::string &program, const std::vector<std::string> &arguments,
+                                   const std::string &workingDirectory)
+{
+    HANDLE job = tiedJob();
+    if (!job)
+        return std::nullopt;
+    std::wstring line = win::quoteArgument(win::toWide(program));
+    for (const std::string &a : arguments)
+        line += L" " + win::quoteArgument(win::toWide(a));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    const std::wstring dir = win::toWide(workingDirectory);
+    // Suspended until it is in the job: not one instruction runs outside it.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_SUSPENDED, nullptr,
+                        dir.empty() ? nullptr : dir.c_str(), &startup, &process))
+        return std::nullopt;
+    if (!AssignProcessToJobObject(job, process.hProcess)) {
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return std::nullopt;
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return (long long)process.dwProcessId;
+}
+
 bool processEnded(long long pid, int *exitCode)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));

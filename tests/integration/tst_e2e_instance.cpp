@@ -5,6 +5,7 @@
 #include "support/devserver_fixture.h"
 #include "vpn/tunnel_core.h"
 #include "vpn/tunnel_settings.h"
+#include "zorvik_platform/process.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -114,6 +115,35 @@ private Q_SLOTS:
             QCOMPARE(QFileInfo(folder).permissions(), owner);
         }
         QCOMPARE(client.stop(), 0);
+    }
+
+    // The latency test's core holds hundreds of ports and a file of the
+    // servers' credentials: it is the client's only while the client lives.
+    void aKilledClientLeavesNoLatencyTestCore()
+    {
+        server_.control("/control/seed-servers", Json{{"count", 300}}); // a test that takes a while
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.openCountry(QStringLiteral("nl"))); // the latency test starts
+        const QString record = client.dataFolder() + QStringLiteral("/ping.json");
+        qint64 core = 0;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            QFile file(record);
+            const auto saved = file.open(QIODevice::ReadOnly) ? json::parse(file.readAll()) : std::nullopt;
+            core = saved ? json::cut(*saved, "pid", 0) : 0;
+            return core > 0;
+        }(), 20000);
+        QVERIFY(platform::processRunning(core));
+        // Should it outlive the test it would hold the test's output open.
+        const auto leftover = qScopeGuard([core] {
+            if (platform::processRunning(core))
+                platform::terminateProcess(core);
+        });
+        client.process().kill();
+        QVERIFY(client.process().waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::processRunning(core), 5000);
     }
 
     void aCrashedRunNeverBlocksTheNextStart()

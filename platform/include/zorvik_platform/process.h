@@ -16,6 +16,15 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
                                         const std::string &workingDirectory, const std::string &input,
                                         const std::string &logPath);
 
+// Starts program with arguments as a child that ends with this process,
+// however this process ends (killed included): on Linux the child asks for
+// SIGKILL at its parent's death before it runs the program; on Windows it
+// runs in a job that ends its processes once the last handle to it, held
+// by this process, is closed. Standard input is empty; output goes where
+// this process's goes. The process id, or nothing when it could not start.
+std::optional<long long> spawnTied(const std::string &program, const std::vector<std::string> &arguments,
+                                   const std::string &workingDirectory);
+
 // For a child of this process: true once it has ended (and is reaped), with
 // its exit code. For any other process: whether it is gone.
 bool processEnded(long long pid, int *exitCode = nullptr);

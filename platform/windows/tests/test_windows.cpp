@@ -505,6 +505,39 @@ TEST_CASE("child process: input through a pipe, output to a log file, ended by i
     DeleteFileW(toWide(sleeperLog).c_str());
 }
 
+TEST_CASE("child process: a tied child ends with its parent, however the parent ends")
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    const std::string log = toUtf8(std::wstring(dir) + L"zorvik_tied.log");
+    // A parent that starts a tied sleeper and an untied one, says their
+    // ids, and sleeps until it is ended from outside.
+    const auto parent = spawnWithInput(toUtf8(self), {"--tie-children"}, "", "", log);
+    REQUIRE(parent.has_value());
+    long long tied = 0, untied = 0;
+    for (int i = 0; i < 400 && (tied == 0 || untied == 0); ++i) {
+        Sleep(25);
+        std::ifstream in{std::filesystem::path(toWide(log))};
+        in >> tied >> untied;
+    }
+    REQUIRE(tied > 0);
+    REQUIRE(untied > 0);
+    CHECK(processRunning(tied));
+    CHECK(processRunning(untied));
+    CHECK(terminateProcess(*parent)); // as a crash or a kill ends it
+    for (int i = 0; i < 200 && processRunning(tied); ++i)
+        Sleep(25);
+    CHECK(!processRunning(tied));
+    CHECK(processRunning(untied)); // the tunnel core's kind outlives it
+    terminateProcess(untied);
+    for (int i = 0; i < 200 && processRunning(untied); ++i)
+        Sleep(25);
+    CHECK(!spawnTied("C:\\nowhere\\missing.exe", {}, "").has_value());
+    DeleteFileW(toWide(log).c_str());
+}
+
 TEST_CASE("lock file: held while its owner keeps it open, nobody's once closed, whatever it holds")
 {
     wchar_t dir[MAX_PATH];
@@ -616,6 +649,19 @@ int wmain(int argc, wchar_t **argv)
         DWORD written = 0;
         while (ReadFile(input, buffer, sizeof(buffer), &got, nullptr) && got > 0)
             WriteFile(output, buffer, got, &written, nullptr);
+        return 0;
+    }
+    if (argc >= 2 && std::wstring_view(argv[1]) == L"--tie-children") {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        wchar_t dir[MAX_PATH];
+        GetTempPathW(MAX_PATH, dir);
+        const auto tied = zorvik::platform::spawnTied(toUtf8(self), {"--sleep"}, "");
+        const auto untied = zorvik::platform::spawnWithInput(toUtf8(self), {"--sleep"}, "", "",
+                                                             toUtf8(std::wstring(dir) + L"zorvik_untied.log"));
+        printf("%lld %lld\n", tied.value_or(-1), untied.value_or(-1));
+        fflush(stdout);
+        Sleep(60000);
         return 0;
     }
     if (argc >= 2 && std::wstring_view(argv[1]) == L"--sleep") {
