@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "zorvik_platform/process.h"
+#include "common/process_record.h"
 
 namespace zorvik {
 
@@ -56,13 +57,11 @@ QString PingTest::recordFile() const
     return QDir(dataDir_).filePath(QStringLiteral("ping.json"));
 }
 
-void PingTest::writeRecord(qint64 pid, const QString &file)
+void PingTest::writeRecord(qint64 pid, const QString &file, bool up)
 {
     QDir().mkpath(dataDir_);
     Json record = Json::object();
-    record["pid"] = pid;
-    const auto started = platform::processStartTime(pid);
-    record["start_time"] = started ? Json(*started) : Json();
+    process_record::describe(record, pid, up);
     record["config"] = ss(QFileInfo(file).fileName());
     QFile out(recordFile());
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
@@ -87,9 +86,7 @@ void PingTest::recoverLeftover()
     if (!record || !record->is_object())
         return;
     const qint64 pid = json::cut(*record, "pid", 0);
-    const Json *started = json::member(*record, "start_time");
-    if (pid > 0 && started && started->is_number_unsigned()
-        && platform::sameProcess(pid, started->get<unsigned long long>())) {
+    if (process_record::stillLive(*record)) {
         qDebug("latency test: stopping a core left by an earlier run (pid %lld)", pid);
         killProcess(pid);
     }
@@ -291,7 +288,7 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
         co_return false;
     }
     pid_ = pid;
-    writeRecord(pid, file);
+    writeRecord(pid, file, false);
     const qint64 testId = pid;
     auto current = [this, testId, alive] { return *alive && pid_ == testId; };
 
@@ -318,6 +315,9 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
             QFile::remove(file);
         co_return false;
     }
+    // Up by now: a core started through a script is the core itself.
+    if (current())
+        writeRecord(pid, file, true);
 
     // 7. Every entry at once. The probes' sockets live on a few threads of
     // their own: with a thousand connections their system calls and

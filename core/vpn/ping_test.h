@@ -71,7 +71,8 @@ public:
     void recoverLeftover();
 
 private:
-    void writeRecord(qint64 pid, const QString &file);
+    // up: the core answers (and is the core itself, not a launcher).
+    void writeRecord(qint64 pid, const QString &file, bool up);
     void removeRecord();
 
     void startWorkers(int count);

@@ -1,5 +1,7 @@
 #include "vpn/tunnel_core.h"
 
+#include "common/process_record.h"
+
 #include "common/fa.h"
 #include "vpn/ping_test.h"
 #include "vpn/probes.h"
@@ -264,12 +266,9 @@ QCoro::Task<void> TunnelCore::initialise()
     const QString executable = json::textOr(*record, "executable", QString());
     const quint16 socks = quint16(json::cut(*record, "socks_port", 0));
     const Json *started = json::member(*record, "start_time");
-    // The recorded process, and no other that took over its id since.
-    bool ours = pid > 0 && started && started->is_number_unsigned()
-                && platform::sameProcess(pid, started->get<unsigned long long>());
-    if (ours && !executable.isEmpty())
-        ours = QString::fromStdString(platform::processExecutable(pid).value_or("")) == executable;
-    if (!ours) {
+    // The recorded process of this boot, and no other that took over its
+    // id since.
+    if (!process_record::stillLive(*record)) {
         removeRecord();
         co_return;
     }
@@ -353,6 +352,9 @@ QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QStri
         throw TunnelCoreError("هسته‌ی اتصال اجرا نشد؛ دسترسی برنامه به پوشه‌ی داده‌هایش را بررسی کنید.");
     pid_ = *pid;
     startTime_ = platform::processStartTime(*pid);
+    // Read once the core answers: a core started through a launcher (the
+    // development stand-in is a script) becomes the core only when the
+    // launcher hands over, so its executable now would not be the core's.
     executable_.clear();
     connected_ = false;
     lastUp_ = lastDown_ = 0;
@@ -556,6 +558,7 @@ void TunnelCore::writeRecord(bool ready)
     record["start_time"] = startTime_ ? Json(*startTime_) : Json();
     record["ready"] = ready;
     record["executable"] = ss(executable_);
+    record["boot"] = platform::bootIdentity();
     record["socks_port"] = socksPort_;
     record["api_port"] = apiPort_;
     record["service"] = ss(service_);

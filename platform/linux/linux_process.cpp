@@ -255,6 +255,26 @@ bool sameProcess(long long pid, unsigned long long startTime)
     return now && *now == startTime;
 }
 
+std::string bootIdentity()
+{
+    const int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char text[64] = {};
+    const ssize_t n = read(fd, text, sizeof(text) - 1);
+    close(fd);
+    std::string id(text, n > 0 ? size_t(n) : 0);
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+        id.pop_back();
+    return id;
+}
+
+bool sameBoot(const std::string &recorded)
+{
+    const std::string now = bootIdentity();
+    return !now.empty() && recorded == now;
+}
+
 LockHolder lockFileHolder(const std::string &path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

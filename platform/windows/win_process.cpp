@@ -2,6 +2,8 @@
 
 #include "win_platform.h"
 
+#include <string>
+
 namespace zorvik::platform {
 
 std::optional<long long> spawnWithInput(const std::string &program, const std::vector<std::string> &arguments,
@@ -164,6 +166,33 @@ bool sameProcess(long long pid, unsigned long long startTime)
         return false;
     const auto now = processStartTime(pid);
     return now && *now == startTime;
+}
+
+namespace {
+// Seconds since 1601 of the boot: the clock now less the time since boot
+// (sleep included).
+long long bootSeconds()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<long long>(ticks / 10000000ULL) - static_cast<long long>(GetTickCount64() / 1000ULL);
+}
+} // namespace
+
+std::string bootIdentity()
+{
+    return std::to_string(bootSeconds());
+}
+
+bool sameBoot(const std::string &recorded)
+{
+    if (recorded.empty() || recorded.size() > 20
+        || recorded.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long then = std::stoll(recorded);
+    const long long now = bootSeconds();
+    return (then > now ? then - now : now - then) <= 60;
 }
 
 LockHolder lockFileHolder(const std::string &path)

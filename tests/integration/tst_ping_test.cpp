@@ -315,6 +315,14 @@ private Q_SLOTS:
         const qint64 pid = *killed.pid();
         const QString config = killed.lastConfigFile();
         QVERIFY(QFileInfo::exists(config));
+        // Recorded as the core itself once it is up (the stand-in starts
+        // through a script, which hands over to the core).
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            QFile file(killed.recordFile());
+            const auto saved = file.open(QIODevice::ReadOnly) ? json::parse(file.readAll()) : std::nullopt;
+            return saved && json::textOr(*saved, "executable", QString())
+                                == QString::fromStdString(platform::processExecutable(pid).value_or("-"));
+        }(), 5000);
 
         // What the next start finds: a record, the core, its configuration.
         PingTest next;
@@ -346,14 +354,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("shift");
         QTest::addColumn<bool>("withStartTime");
-        QTest::newRow("recorded earlier") << -1 << true;
-        QTest::newRow("recorded later") << 1 << true;
-        QTest::newRow("no start time") << 0 << false;
+        QTest::addColumn<QString>("boot");
+        QTest::addColumn<QString>("executable");
+        const QString thisBoot = QString::fromStdString(platform::bootIdentity());
+        QTest::newRow("recorded earlier") << -1 << true << thisBoot << QString();
+        QTest::newRow("recorded later") << 1 << true << thisBoot << QString();
+        QTest::newRow("no start time") << 0 << false << thisBoot << QString();
+        // The same id and start time in another boot, or another program.
+        QTest::newRow("another boot") << 0 << true << QStringLiteral("5f1c0a4e-0000-4000-8000-000000000000") << QString();
+        QTest::newRow("another executable") << 0 << true << thisBoot << QStringLiteral("/usr/bin/v2ray");
     }
     void aReusedProcessIdIsNeverStopped()
     {
         QFETCH(int, shift);
         QFETCH(bool, withStartTime);
+        QFETCH(QString, boot);
+        QFETCH(QString, executable);
         QProcess other;
         other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
         QVERIFY(other.waitForStarted());
@@ -362,7 +378,9 @@ private Q_SLOTS:
         QTemporaryDir data;
         PingTest next;
         next.setDataDir(data.path());
-        Json saved{{"pid", other.processId()}};
+        Json saved{{"pid", other.processId()}, {"boot", ss(boot)}};
+        if (!executable.isEmpty())
+            saved["executable"] = ss(executable);
         if (withStartTime)
             saved["start_time"] = *started + shift;
         QFile record(next.recordFile());

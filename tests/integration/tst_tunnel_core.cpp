@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTcpServer>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace zorvik;
@@ -301,6 +302,55 @@ private Q_SLOTS:
         QVERIFY(TunnelCore::portFree(socks));
     }
 
+    // A record names one process of one boot: the same id and start time
+    // in another boot, or another executable, is some other program.
+    void aRecordOfAnotherBootOrProgramStopsNothing_data()
+    {
+        QTest::addColumn<QString>("boot");
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<bool>("stopped");
+        const QString sleep = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sleep"))).canonicalFilePath();
+        QTest::newRow("all of it this process's") << QString::fromStdString(platform::bootIdentity()) << sleep << true;
+        QTest::newRow("another boot") << QStringLiteral("5f1c0a4e-0000-4000-8000-000000000000") << sleep << false;
+        QTest::newRow("another executable") << QString::fromStdString(platform::bootIdentity())
+                                            << QStringLiteral("/usr/bin/v2ray") << false;
+        QTest::newRow("written before boots were recorded") << QString() << sleep << true;
+    }
+    void aRecordOfAnotherBootOrProgramStopsNothing()
+    {
+        QFETCH(QString, boot);
+        QFETCH(QString, executable);
+        QFETCH(bool, stopped);
+        QProcess other;
+        other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        const auto started = platform::processStartTime(other.processId());
+        QVERIFY(started);
+        if (stopped) // the table's executable is the process's own
+            QCOMPARE(QString::fromStdString(platform::processExecutable(other.processId()).value_or("")), executable);
+        TunnelCore core({});
+        core.setDataDir(data_.path());
+        // Never seen ready: a core of ours in this state is stopped.
+        Json saved{{"pid", other.processId()}, {"start_time", *started}, {"ready", false}, {"socks_port", 1},
+                   {"executable", ss(executable)}};
+        if (!boot.isEmpty())
+            saved["boot"] = ss(boot);
+        QFile record(core.recordFile());
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(QByteArray::fromStdString(saved.dump()));
+        record.close();
+        QCoro::waitFor(core.initialise());
+        QVERIFY(!QFileInfo::exists(core.recordFile()));
+        if (stopped) {
+            QVERIFY(other.waitForFinished(5000));
+        } else {
+            QVERIFY(!other.waitForFinished(1000)); // a stop would have ended it by now
+            QVERIFY(platform::processRunning(other.processId()));
+        }
+        other.kill();
+        other.waitForFinished();
+    }
+
     void aReusedProcessIdIsNeverStopped()
     {
         // The recorded id now belongs to another program.
@@ -319,7 +369,8 @@ private Q_SLOTS:
             record.write(QByteArray::fromStdString(saved.dump()));
             record.close();
             QCoro::waitFor(core.initialise());
-            QCOMPARE(other.state(), QProcess::Running);
+            QVERIFY(!other.waitForFinished(300)); // a stop would have ended it by now
+            QVERIFY(platform::processRunning(other.processId()));
             QVERIFY(!QFileInfo::exists(core.recordFile()));
         }
         // An unreadable record is dropped too.

@@ -123,6 +123,18 @@ private Q_SLOTS:
         QVERIFY(!processStartTime(-1).has_value());
     }
 
+    // What tells this boot from the others: the kernel's boot id, the same
+    // for every read and for no other boot.
+    void theBootIsNamed()
+    {
+        const std::string boot = bootIdentity();
+        QCOMPARE(boot.size(), size_t(36));
+        QCOMPARE(bootIdentity(), boot);
+        QVERIFY(sameBoot(boot));
+        QVERIFY(!sameBoot("5f1c0a4e-0000-4000-8000-000000000000"));
+        QVERIFY(!sameBoot(""));
+    }
+
     // The client's lock, as Qt's lock file holds it, and what a crash or a
     // power cut leaves in its place.
     void aLockFileIsHeldOnlyWhileItsOwnerLives()

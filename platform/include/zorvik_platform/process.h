@@ -38,6 +38,13 @@ std::optional<std::string> processExecutable(long long pid);
 std::optional<unsigned long long> processStartTime(long long pid);
 // Whether pid still names the process that was recorded with this start time.
 bool sameProcess(long long pid, unsigned long long startTime);
+// What tells this boot of the system from every other: Linux's boot id; on
+// Windows the moment of the boot, in seconds. A process id and start time
+// recorded in another boot may name any process of this one.
+std::string bootIdentity();
+// Whether a recorded boot identity is this boot's (on Windows within a
+// minute, as the moment is computed from the clock).
+bool sameBoot(const std::string &recorded);
 
 // Who holds a lock file that its owner keeps open while it lives (Qt's lock
 // files do: locked with flock on Unix, opened without delete sharing on

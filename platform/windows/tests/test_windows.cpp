@@ -505,6 +505,17 @@ TEST_CASE("child process: input through a pipe, output to a log file, ended by i
     DeleteFileW(toWide(sleeperLog).c_str());
 }
 
+TEST_CASE("child process: the boot is named by its moment, within a minute")
+{
+    const std::string boot = bootIdentity();
+    REQUIRE(!boot.empty());
+    CHECK(sameBoot(boot));
+    CHECK(sameBoot(std::to_string(std::stoll(boot) + 30)));
+    CHECK(!sameBoot(std::to_string(std::stoll(boot) - 3600))); // an earlier boot
+    CHECK(!sameBoot(""));
+    CHECK(!sameBoot("5f1c0a4e-0000-4000-8000-000000000000"));
+}
+
 TEST_CASE("child process: a tied child ends with its parent, however the parent ends")
 {
     wchar_t self[MAX_PATH];
