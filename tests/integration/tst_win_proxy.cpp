@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,6 +78,57 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(WinProxy::switchOff()));
         QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
         QCOMPARE(get(kHttp, "host"), QStringLiteral("'127.0.0.1'")); // the rest stays
+    }
+
+    // A client that dies half way through writing ours must not leave the
+    // system on a proxy of the user's host with our mode, or on our mode
+    // with half of our values: the mode is written last, once the host and
+    // port it points at are ours. Seen as dconf announces each change.
+    void theModeIsWrittenLast()
+    {
+        if (qgetenv("GSETTINGS_BACKEND") == "keyfile")
+            QSKIP("dconf's change notices are what this reads");
+        set(kHttp, "host", "'proxy.corp.example'");
+        set(kHttp, "port", "3128");
+        set(kProxy, "mode", "'none'");
+        QTcpServer core;
+        QVERIFY(core.listen(QHostAddress::LocalHost, kHttpPort));
+        QProcess monitor;
+        monitor.start(QStringLiteral("dbus-monitor"),
+                      {QStringLiteral("--session"), QStringLiteral("type='signal',interface='ca.desrt.dconf.Writer',member='Notify'")});
+        QVERIFY(monitor.waitForStarted());
+        QTest::qWait(500); // listening
+        QVERIFY(QCoro::waitFor(WinProxy::useHttp()));
+        QTRY_COMPARE_WITH_TIMEOUT(get(kProxy, "mode"), QStringLiteral("'manual'"), 5000);
+        QTest::qWait(500); // the last notice delivered
+        monitor.terminate();
+        QVERIFY(monitor.waitForFinished(5000));
+        // One notice a change set (dconf applies a set at once): its prefix,
+        // then the keys under it ("" for the prefix itself).
+        QList<QStringList> sets;
+        const QString text = QString::fromUtf8(monitor.readAll());
+        for (const QString &notice : text.split(QStringLiteral("member=Notify")).mid(1)) {
+            static const QRegularExpression quoted(QStringLiteral("string \"([^\"]*)\""));
+            QStringList strings;
+            for (auto it = quoted.globalMatch(notice); it.hasNext();)
+                strings << it.next().captured(1);
+            if (strings.size() < 2 || !strings.first().startsWith(QStringLiteral("/system/proxy/")))
+                continue;
+            QStringList keys;
+            for (const QString &key : strings.mid(1, strings.size() - 2)) // the last is the tag
+                keys << strings.first() + key;
+            sets << keys;
+        }
+        QVERIFY2(!sets.isEmpty(), qPrintable(text));
+        const QString mode = QStringLiteral("/system/proxy/mode");
+        QStringList before;
+        for (qsizetype i = 0; i + 1 < sets.size(); ++i)
+            before += sets[i];
+        QVERIFY2(sets.last().contains(mode) && !before.contains(mode), qPrintable(text));
+        const QStringList all = before + sets.last();
+        QVERIFY(all.contains(QStringLiteral("/system/proxy/http/host")));
+        QVERIFY(all.contains(QStringLiteral("/system/proxy/http/port")));
+        QVERIFY(QCoro::waitFor(WinProxy::switchOff()));
     }
 
     void recoverLeavesAUsersProxyAlone()
