@@ -731,6 +731,35 @@ private Q_SLOTS:
         }
     }
 
+    // The backend's stop is carried out without releasing its session; a
+    // disconnect pressed while that ending still runs (the proxy write
+    // waiting for dconf) does not release the stopped session either.
+    void aStoppedSessionIsNotReleasedByAPressDuringItsEnd()
+    {
+        auto c = client("demo", "demo1234", "de-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString sid = *c->vpn->sessionId();
+        qint64 dconf = dconfService();
+        QVERIFY(dconf > 0);
+        const auto resume = qScopeGuard([&dconf] {
+            if (dconf)
+                ::kill(pid_t(dconf), SIGCONT);
+        });
+        QCOMPARE(::kill(pid_t(dconf), SIGSTOP), 0);
+        server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "admin"}});
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->stopMessage().has_value(), 10000); // being carried out
+        QCOMPARE(c->vpn->state(), State::Connected); // the proxy write waits
+        auto press = c->vpn->disconnect();
+        QTest::qWait(300);
+        ::kill(pid_t(dconf), SIGCONT);
+        dconf = 0;
+        QCoro::waitFor(std::move(press));
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 10000);
+        QVERIFY(neverReleased(*c->vpn, sid));
+        assertNothingLeft(*c->vpn, "demo");
+    }
+
     void pressMoments_data()
     {
         QTest::addColumn<QString>("moment");
