@@ -731,6 +731,57 @@ private Q_SLOTS:
         }
     }
 
+    // An attempt given up while its candidate's probe still waits: when
+    // that probe fails at last, the attempt ends without touching the core,
+    // which by then is the next connection's.
+    void aGivenUpAttemptLeavesTheNextConnectionsCoreAlone()
+    {
+        auto c = client("demo", "demo1234", "se-1"); // a server that never answers
+        auto first = c->vpn->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->tryingName() && c->vpn->core().pid(), 10000); // probing it
+        QCoro::waitFor(c->vpn->disconnect());
+        c->state.state->selectServer(QStringLiteral("de-1"));
+        auto second = c->vpn->connect();
+        QCoro::waitFor(std::move(first)); // its probe has ended by now
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QTest::qWait(quick().probe.socksWait.count() + 500); // past anything the first could still do
+        QCOMPARE(c->vpn->state(), State::Connected);
+        QVERIFY(c->vpn->core().pid());
+        QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
+        QCoro::waitFor(c->vpn->disconnect());
+        assertNothingLeft(*c->vpn, "demo");
+    }
+
+    // Given up while its first candidate is being probed, an attempt with
+    // more candidates starts none of them: no core is left after the end.
+    void aGivenUpAttemptTriesNoFurtherCandidate()
+    {
+        auto c = client("demo", "demo1234", "se-1");
+        StateFixture probe;
+        probe.start({server_.api()}, server_.caFile());
+        QVERIFY(runVoid(probe.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
+        const auto real = runTask(probe.state->api().post(QStringLiteral("/v1/connect"), Json{{"server_id", "se-1"}}));
+        QVERIFY(real.value);
+        runTask(probe.state->api().post(QStringLiteral("/v1/disconnect"), Json{{"session_id", (*real.value)["session_id"]}, {"bytes", 0}}));
+        // Three candidates that never answer.
+        Json answer = *real.value;
+        Json silent = answer["servers"][0];
+        Json candidates = Json::array();
+        for (const char *id : {"se-1", "se-1b", "se-1c"}) {
+            silent["id"] = id;
+            candidates.push_back(silent);
+        }
+        answer["servers"] = candidates;
+        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"body", answer}, {"times", 1}});
+        auto attempt = c->vpn->connect();
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->tryingName() && c->vpn->core().pid(), 10000); // the first being probed
+        QCoro::waitFor(c->vpn->disconnect());
+        QCoro::waitFor(std::move(attempt));
+        QTest::qWait(500);
+        assertNothingLeft(*c->vpn, "demo");
+    }
+
     // The backend's stop is carried out without releasing its session; a
     // disconnect pressed while that ending still runs (the proxy write
     // waiting for dconf) does not release the stopped session either.
