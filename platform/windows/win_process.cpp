@@ -6,6 +6,16 @@
 
 namespace zorvik::platform {
 
+namespace {
+std::wstring commandLine(const std::string &program, const std::vector<std::string> &arguments)
+{
+    std::wstring line = win::quoteArgument(win::toWide(program));
+    for (const std::string &a : arguments)
+        line += L" " + win::quoteArgument(win::toWide(a));
+    return line;
+}
+} // namespace
+
 std::optional<long long> spawnWithInput(const std::string &program, const std::vector<std::string> &arguments,
                                         const std::string &workingDirectory, const std::string &input,
                                         const std::string &logPath)
@@ -22,9 +32,7 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
         CloseHandle(writeEnd);
         return std::nullopt;
     }
-    std::wstring line = win::quoteArgument(win::toWide(program));
-    for (const std::string &a : arguments)
-        line += L" " + win::quoteArgument(win::toWide(a));
+    std::wstring line = commandLine(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -81,9 +89,7 @@ std::optional<long long> spawnTied(const std::string &program, const std::vector
     HANDLE job = tiedJob();
     if (!job)
         return std::nullopt;
-    std::wstring line = win::quoteArgument(win::toWide(program));
-    for (const std::string &a : arguments)
-        line += L" " + win::quoteArgument(win::toWide(a));
+    std::wstring line = commandLine(program, arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

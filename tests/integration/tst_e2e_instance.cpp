@@ -400,6 +400,7 @@ private Q_SLOTS:
             client.process().terminate();
         QVERIFY(client.process().waitForFinished(20000));
         const qint64 took = clock.elapsed();
+        qInfo("ended %lld ms after the signal", static_cast<long long>(took));
         if (!kill) {
             QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
             QCOMPARE(client.process().exitCode(), 0);
