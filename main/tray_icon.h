@@ -10,6 +10,7 @@
 #include <vector>
 
 QT_BEGIN_NAMESPACE
+class QDBusServiceWatcher;
 class QPlatformMenu;
 class QPlatformMenuItem;
 class QPlatformSystemTrayIcon;
@@ -42,7 +43,16 @@ public:
     // none.
     bool pick(TrayModel::Action action);
 
+    // Whether a tray host is there to show an icon (on Linux a StatusNotifier
+    // watcher with a host; always on Windows).
+    static bool hostPresent();
+
+private Q_SLOTS:
+    void hostMayHaveCome();
+
 private:
+    void makePlatformIcon();
+    void watchForHost();
     struct Entry {
         TrayModel::Action action = TrayModel::Action::Show;
         bool separator = false;
@@ -60,6 +70,7 @@ private:
     std::vector<Entry> entries_;
     QString toolTip_;
     QIcon picture_; // the icon's, also shown with a notification
+    std::unique_ptr<QDBusServiceWatcher> hostWatch_;
 };
 
 } // namespace zorvik
