@@ -79,6 +79,10 @@ public:
     // under way (a given-up /v1/connect, a release); the application waits
     // a little for them when it ends, then leaves the rest to the records.
     bool backendSettled() const { return backendWork_ == 0; }
+    // Waits until it is, at most the release limit (and a little): for a
+    // step that must come after the release, such as signing out, whose
+    // token the release still needs.
+    QCoro::Task<void> settle();
 
     // Shown when the tunnel ends without anybody asking.
     static const QString kTunnelLost;

@@ -8,6 +8,7 @@
 
 #include <QDebug>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 namespace zorvik {
@@ -380,6 +381,13 @@ void VpnController::endBackendWork()
         if (backendWork_ == 0)
             Q_EMIT settled();
     });
+}
+
+QCoro::Task<void> VpnController::settle()
+{
+    if (backendSettled())
+        co_return;
+    co_await qCoro(this, &VpnController::settled, timings_.release + std::chrono::milliseconds(500));
 }
 
 QCoro::Task<Json> VpnController::requestSession(Json body)

@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         QVERIFY(client.click(QStringLiteral("powerButton")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
-        QVERIFY(server_.lastRequest("/v1/disconnect").is_object());
+        QTRY_VERIFY(server_.lastRequest("/v1/disconnect").is_object()); // released in the background
         QCOMPARE(client.proxySetting(gnome, QStringLiteral("mode")), QStringLiteral("'none'")); // given back
         QCOMPARE(client.proxySetting(gnome + QStringLiteral(".http"), QStringLiteral("host")), QStringLiteral("''"));
         QCOMPARE(client.stop(), 0);
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(card["y"].toDouble() + card["height"].toDouble() - (row["y"].toDouble() + row["height"].toDouble()) - 14) < 1);
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
         QCOMPARE(server_.count("/v1/connect"), 1);
-        QCOMPARE(server_.count("/v1/disconnect"), 1);
+        QTRY_COMPARE(server_.count("/v1/disconnect"), 1); // released in the background
         QCOMPARE(server_.lastRequest("/v1/connect")["body"]["server_id"], "nl-1");
         QCOMPARE(client.stop(), 0);
     }

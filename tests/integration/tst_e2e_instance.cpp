@@ -272,7 +272,7 @@ private Q_SLOTS:
 
         QVERIFY(client.click(QStringLiteral("powerButton")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
-        QCOMPARE(server_.liveSessions("demo"), 0);
+        QTRY_COMPARE(server_.liveSessions("demo"), 0); // released in the background
         QVERIFY(TunnelCore::portFree(kSocksPort));
         QCOMPARE(client.proxySetting(kProxy, QStringLiteral("mode")), QStringLiteral("'manual'"));
         QCOMPARE(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'proxy.corp.example'"));

@@ -221,7 +221,7 @@ private Q_SLOTS:
         // The power button in the window: the tray follows.
         QVERIFY(client.click(QStringLiteral("powerButton")));
         QTRY_COMPARE_WITH_TIMEOUT(status(client), QStringLiteral("disconnected"), 15000);
-        QCOMPARE(server_.liveSessions("demo"), 0);
+        QTRY_COMPARE(server_.liveSessions("demo"), 0); // released in the background
 
         // Hidden, then brought back by the tray.
         client.call(QStringLiteral("window"), {{"visible", false}});
@@ -413,7 +413,7 @@ private Q_SLOTS:
         QVERIFY(client.call(QStringLiteral("tray")).value(u"tooltip").toString().contains(QStringLiteral("متصل به «")));
         QVERIFY(pick(client, "power"));
         QTRY_COMPARE_WITH_TIMEOUT(status(client), QStringLiteral("disconnected"), 15000);
-        QCOMPARE(server_.liveSessions("demo"), 0);
+        QTRY_COMPARE(server_.liveSessions("demo"), 0); // released in the background
         QCOMPARE(client.stop(), 0);
     }
 

@@ -197,8 +197,10 @@ private Q_SLOTS:
         QCOMPARE(m->vpn->state(), State::Disconnected);
         QVERIFY(!m->state.state->signedIn());
         QCOMPARE(closed.count(), 1);
-        // The tunnel went down before the sign-out reached the backend.
+        // The tunnel went down, and its session was released with the token
+        // still valid, before the sign-out reached the backend.
         QCOMPARE(server_.order({"/v1/disconnect", "/v1/auth/logout"}), (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
+        QCOMPARE(server_.liveSessions("demo"), 0);
     }
 };
 

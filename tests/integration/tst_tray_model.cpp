@@ -131,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(seen.contains(Status::Disconnecting));
         // Under way, the item says so and cannot be picked.
         QCOMPARE(whileDisconnecting, (QStringList{"نمایش پنجره", "در حال قطع اتصال… (off)", "خروج"}));
-        QCOMPARE(server_.liveSessions("demo"), 0);
+        QTRY_COMPARE(server_.liveSessions("demo"), 0); // released in the background
         QVERIFY(t->tray->lastMessage().isEmpty()); // the user asked for all of it
     }
 

@@ -241,6 +241,9 @@ QCoro::Task<void> MenuModel::signOut()
     auto task = UserAction::run([state, vpn]() -> QCoro::Task<void> {
         if (vpn && vpn->state() != VpnState::Disconnected)
             co_await vpn->disconnect();
+        // The session's release needs the token the sign-out ends.
+        if (vpn)
+            co_await vpn->settle();
         if (state)
             co_await state->logout();
     });
