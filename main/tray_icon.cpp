@@ -53,8 +53,9 @@ void TrayIcon::watchForHost()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    hostWatch_ = std::make_unique<QDBusServiceWatcher>(kWatcher, bus, QDBusServiceWatcher::WatchForRegistration);
-    connect(hostWatch_.get(), &QDBusServiceWatcher::serviceRegistered, this, &TrayIcon::hostMayHaveCome);
+    auto *watch = new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watch, &QDBusServiceWatcher::serviceRegistered, this, &TrayIcon::hostMayHaveCome);
+    hostWatch_ = watch;
     bus.connect(QString(), QStringLiteral("/StatusNotifierWatcher"), kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
                 this, SLOT(hostMayHaveCome()));
 #endif
@@ -68,7 +69,9 @@ void TrayIcon::hostMayHaveCome()
     QDBusConnection::sessionBus().disconnect(QString(), QStringLiteral("/StatusNotifierWatcher"), kWatcher,
                                              QStringLiteral("StatusNotifierHostRegistered"), this,
                                              SLOT(hostMayHaveCome()));
-    hostWatch_.reset();
+    if (hostWatch_)
+        hostWatch_->deleteLater(); // it may be the one telling us
+    hostWatch_ = nullptr;
 #endif
     makePlatformIcon();
     refresh();

@@ -10,7 +10,6 @@
 #include <vector>
 
 QT_BEGIN_NAMESPACE
-class QDBusServiceWatcher;
 class QPlatformMenu;
 class QPlatformMenuItem;
 class QPlatformSystemTrayIcon;
@@ -70,7 +69,7 @@ private:
     std::vector<Entry> entries_;
     QString toolTip_;
     QIcon picture_; // the icon's, also shown with a notification
-    std::unique_ptr<QDBusServiceWatcher> hostWatch_;
+    QObject *hostWatch_ = nullptr; // a child of ours while a host is awaited
 };
 
 } // namespace zorvik
