@@ -1,7 +1,13 @@
 #include "app_state/settings_store.h"
 
+#include "zorvik_platform/process.h"
+
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
+#include <QThread>
 
 namespace zorvik {
 
@@ -56,11 +62,45 @@ void mendIniFile(const QString &path)
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.commit();
 }
+
+// Each write of an INI file is done under "<file>.lock". Qt takes such a
+// lock for stale at once only when it names a process that is gone; one
+// left empty (a writer killed between making the file and filling it in, or
+// a power cut) it waits out for 30 s, and every write meanwhile stalls the
+// program. A lock no live process holds is ours to remove. A writer locks
+// its file the moment it makes it, so a young empty one is given a moment.
+void clearDeadLock(const QString &iniPath)
+{
+    const QString lock = iniPath + QStringLiteral(".lock");
+    const std::string native = QFile::encodeName(lock).toStdString();
+    for (int round = 0; round < 30; ++round) {
+        const QFileInfo info(lock);
+        if (!info.exists() || platform::lockFileHolder(native) != platform::LockHolder::Nobody)
+            return;
+        const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+        if (info.size() > 0 || age < 0 || age >= 1000) {
+            // Qt's own stale-lock removal is serialised by the same name.
+            QLockFile removing(lock + QStringLiteral(".rmlock"));
+            if (removing.tryLock(1000) && platform::lockFileHolder(native) == platform::LockHolder::Nobody) {
+                qWarning("settings: a lock file nobody holds was removed");
+                QFile::remove(lock);
+            }
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
 } // namespace
 
 SettingsStore::SettingsStore(std::unique_ptr<QSettings> settings)
     : settings_(std::move(settings))
 {
+}
+
+void SettingsStore::beforeWrite()
+{
+    if (settings_->format() == QSettings::IniFormat)
+        clearDeadLock(settings_->fileName());
 }
 
 std::unique_ptr<SettingsStore> SettingsStore::open()
@@ -143,31 +183,37 @@ std::optional<QStringList> SettingsStore::getStringList(const QString &key) cons
 
 void SettingsStore::setString(const QString &key, const QString &value)
 {
+    beforeWrite();
     settings_->setValue(key, value);
 }
 
 void SettingsStore::setBool(const QString &key, bool value)
 {
+    beforeWrite();
     settings_->setValue(key, value);
 }
 
 void SettingsStore::setInt(const QString &key, qint64 value)
 {
+    beforeWrite();
     settings_->setValue(key, value);
 }
 
 void SettingsStore::setStringList(const QString &key, const QStringList &value)
 {
+    beforeWrite();
     settings_->setValue(key, value);
 }
 
 void SettingsStore::remove(const QString &key)
 {
+    beforeWrite();
     settings_->remove(key);
 }
 
 bool SettingsStore::flush()
 {
+    beforeWrite();
     settings_->sync();
     // It holds the account and the session record: the owner's only.
     if (settings_->format() == QSettings::IniFormat)

@@ -39,6 +39,8 @@ public:
     QString location() const { return settings_->fileName(); }
 
 private:
+    // A lock file left by a writer that died is removed before a write.
+    void beforeWrite();
     std::unique_ptr<QSettings> settings_;
 };
 

@@ -2,9 +2,13 @@
 // (the test runs inside a session with an unlocked gnome-keyring).
 #include "app_state/app_state.h"
 #include "app_state/secret_store.h"
+#include "zorvik_platform/process.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -168,6 +172,62 @@ private Q_SLOTS:
         auto again = SettingsStore::openFile(settingsPath());
         QCOMPARE(again->getString(QStringLiteral("first")), QStringLiteral("2"));
         QCOMPARE(again->getString(QStringLiteral("device_id")), QStringLiteral("0123456789abcdef"));
+    }
+
+    // A writer killed while writing leaves "<file>.lock" behind, empty or
+    // half written; the next writes must not wait Qt's 30 s for it.
+    void aDeadWritersLockDoesNotStallWrites_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::newRow("empty, just left") << QByteArray() << 0;
+        QTest::newRow("empty, a few seconds old") << QByteArray() << 5;
+        QTest::newRow("half written") << QByteArray("4") << 0;
+        QTest::newRow("garbage") << QByteArray("\x01\x02not a lock") << 2;
+    }
+    void aDeadWritersLockDoesNotStallWrites()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, ageSeconds);
+        prepare([](SettingsStore &s) { s.setString(QStringLiteral("first"), QStringLiteral("1")); });
+        auto store = SettingsStore::openFile(settingsPath());
+        const QString lock = settingsPath() + QStringLiteral(".lock");
+        {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        store->setString(QStringLiteral("first"), QStringLiteral("2"));
+        QVERIFY(store->flush());
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!QFile::exists(lock));
+        QCOMPARE(SettingsStore::openFile(settingsPath())->getString(QStringLiteral("first")), QStringLiteral("2"));
+    }
+
+    // A lock a live writer holds is never taken away from it.
+    void aHeldLockIsLeftToItsWriter()
+    {
+        prepare([](SettingsStore &s) { s.setString(QStringLiteral("first"), QStringLiteral("1")); });
+        auto store = SettingsStore::openFile(settingsPath());
+        const QString lock = settingsPath() + QStringLiteral(".lock");
+        QFile::remove(lock);
+        QProcess holder; // flock(1) makes the file and holds its lock
+        holder.start(QStringLiteral("flock"), {lock, QStringLiteral("sleep"), QStringLiteral("30")});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY(platform::lockFileHolder(QFile::encodeName(lock).toStdString()) == platform::LockHolder::Alive);
+        QTest::qWait(1500); // empty, and old enough to be taken for a dead one
+        store->setString(QStringLiteral("first"), QStringLiteral("2"));
+        QVERIFY(QFile::exists(lock));
+        QCOMPARE(platform::lockFileHolder(QFile::encodeName(lock).toStdString()), platform::LockHolder::Alive);
+        holder.kill();
+        holder.waitForFinished();
+        QFile::remove(lock);
     }
 
     void singleFavouriteAndEmptyList()
