@@ -87,6 +87,14 @@ QCoro::Task<void> VpnController::beat()
         app_.updateAccount(*account);
     if (sessionId_ != reported)
         co_return; // a new connection or switch replaced this session
+    // A location switch asks for a new session, and the backend ends this
+    // one as it grants it: a heartbeat answered before the switch's answer
+    // comes hears "stop". The switch replaces the session either way (or
+    // hears the backend's real objection in its own answer).
+    if (switching_ && json::isTrue(answer, "stop")) {
+        qDebug("a stop for the session being replaced by the switch is left to the switch");
+        co_return;
+    }
     if (json::isTrue(answer, "stop")) {
         const Json *reason = json::member(answer, "reason");
         errorCode_ = reason && !reason->is_null() ? json::textForm(reason) : QString();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -62,6 +63,12 @@ qint64 dconfService()
 QString driver()
 {
     return QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn_driver");
+}
+
+// What a driver run printed, for the message of a failed check.
+QByteArray driverOutput(QProcess &p)
+{
+    return "\nstdout:\n" + p.readAllStandardOutput() + "\nstderr:\n" + p.readAllStandardError();
 }
 
 QString captured;
@@ -150,6 +157,18 @@ class TestVpnController : public QObject {
         QCOMPARE(server_.liveSessions(user), 0);
     }
 
+    // A server's inbound at the backend dies or comes back; whatever a test
+    // leaves dead (also a failed one) comes back before the next test.
+    QSet<QString> deadInbounds_;
+    void setInboundAlive(const char *id, bool alive)
+    {
+        server_.control("/control/inbound", Json{{"id", id}, {"alive", alive}});
+        if (alive)
+            deadInbounds_.remove(QString::fromLatin1(id));
+        else
+            deadInbounds_.insert(QString::fromLatin1(id));
+    }
+
     // The session released at the backend: the release goes out in the
     // background once the tunnel is down, so it may arrive a moment later.
     bool lastDisconnectFor(const QString &sid)
@@ -178,6 +197,13 @@ private Q_SLOTS:
     {
         QVERIFY(server_.start(true));
         server_.exportCoreEnvironment();
+    }
+
+    void cleanup()
+    {
+        for (const QString &id : std::as_const(deadInbounds_))
+            server_.control("/control/inbound", Json{{"id", id.toStdString()}, {"alive", true}});
+        deadInbounds_.clear();
     }
 
     void init()
@@ -376,7 +402,7 @@ private Q_SLOTS:
         QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
-        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        setInboundAlive("nl-1", false);
         QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice().has_value(), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 10000);
         QVERIFY(c->vpn->notice()->startsWith(QStringLiteral("ارتباط لوکیشن «آمستردام» قطع شد؛ خودکار به «")));
@@ -384,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(!c->vpn->switching());
         QCOMPARE(alerts.count(), 1);
         QCOMPARE(alerts.at(0).at(0).toString(), *c->vpn->notice());
-        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+        setInboundAlive("nl-1", true);
         QCoro::waitFor(c->vpn->disconnect());
     }
 
@@ -393,11 +419,11 @@ private Q_SLOTS:
         auto c = client("demo", "demo1234", "f1");
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
-        server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", false}});
+        setInboundAlive("f1", false);
         QTest::qWait(3000); // two watchdog periods
         QVERIFY(!c->vpn->notice());
         QCOMPARE(c->vpn->serverId(), QStringLiteral("f1"));
-        server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", true}});
+        setInboundAlive("f1", true);
         QCoro::waitFor(c->vpn->disconnect());
     }
 
@@ -473,7 +499,7 @@ private Q_SLOTS:
         QProcess third;
         third.setProcessEnvironment(env);
         third.start(driver, {"disconnect"});
-        QVERIFY(third.waitForFinished(30000));
+        QVERIFY2(third.waitForFinished(30000), driverOutput(third).constData());
         QCOMPARE(third.exitCode(), 0);
         QVERIFY(lastDisconnectFor(QString::fromUtf8(sid)));
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
@@ -494,6 +520,11 @@ private Q_SLOTS:
         gsettings({"set", "org.gnome.system.proxy.http", "host", "'proxy.corp.example'"});
         gsettings({"set", "org.gnome.system.proxy.http", "port", "3128"});
         gsettings({"set", "org.gnome.system.proxy", "mode", "'manual'"});
+        // Also when a check fails: the tests after this one start from no proxy.
+        const auto restore = qScopeGuard([this] {
+            gsettings({"set", "org.gnome.system.proxy", "mode", "'none'"});
+            server_.control("/control/override/clear");
+        });
         auto usersProxyStands = [] {
             return gnomeMode() == QLatin1String("'manual'")
                    && gsettings({"get", "org.gnome.system.proxy.http", "host"}) == QLatin1String("'proxy.corp.example'")
@@ -503,6 +534,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZORVIK_API_ORIGINS", server_.api());
         env.insert("ZORVIK_EXTRA_CA", server_.caFile());
+        env.insert("QT_MESSAGE_PATTERN", "%{time process} %{message}"); // times in a failure's report
         QProcess login;
         login.setProcessEnvironment(env);
         login.start(driver(), {"login", "demo", "demo1234"});
@@ -584,7 +616,7 @@ private Q_SLOTS:
         QProcess third;
         third.setProcessEnvironment(env);
         third.start(driver(), {"disconnect"});
-        QVERIFY(third.waitForFinished(30000));
+        QVERIFY2(third.waitForFinished(30000), driverOutput(third).constData());
         QCOMPARE(third.exitCode(), 0);
         if (!sid.isEmpty())
             QVERIFY(lastDisconnectFor(QString::fromUtf8(sid)));
@@ -595,8 +627,6 @@ private Q_SLOTS:
             QTRY_COMPARE(server_.liveSessions("demo"), 0);
         QVERIFY(TunnelCore::portFree(kSocksPort));
         QVERIFY(usersProxyStands());
-        gsettings({"set", "org.gnome.system.proxy", "mode", "'none'"});
-        server_.control("/control/override/clear");
     }
 
     // A backend that takes the requests and never answers: heartbeats do
@@ -928,7 +958,7 @@ private Q_SLOTS:
         // Every location refuses, so the switch goes on retrying.
         server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 502},
                                                   {"body", Json{{"ok", false}, {"code", "upstream"}, {"message", "x"}}}});
-        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        setInboundAlive("nl-1", false);
         QTRY_VERIFY_WITH_TIMEOUT(c->vpn->switching(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/connect") >= 2, 10000); // at least one retry asked for
         QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
@@ -942,7 +972,7 @@ private Q_SLOTS:
         QCOMPARE(server_.count("/v1/connect"), connects); // the switch gave up
         QCOMPARE(alerts.count(), 0); // the user ended it
         assertNothingLeft(*c->vpn, "demo");
-        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+        setInboundAlive("nl-1", true);
     }
 
     // The user disconnects while the switch waits for the backend's new
@@ -955,7 +985,7 @@ private Q_SLOTS:
         const QString first = *c->vpn->sessionId();
         const int connects = server_.count("/v1/connect");
         server_.control("/control/override", Json{{"path", "/v1/connect"}, {"pass", true}, {"delay_ms", 4000}});
-        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        setInboundAlive("nl-1", false);
         QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/connect") > connects, 30000); // the switch asked
         QVERIFY(c->vpn->switching());
         QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
@@ -968,7 +998,46 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->state(), State::Disconnected);
         QCOMPARE(alerts.count(), 0);
         assertNothingLeft(*c->vpn, "demo");
-        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+        setInboundAlive("nl-1", true);
+    }
+
+    // The backend ends the old session as soon as the switch asks for a new
+    // one; a heartbeat of the old session answered before the switch's own
+    // answer comes says "stop". That is the switch's doing, not an order.
+    void aStopForTheSessionASwitchReplacesIsIgnored()
+    {
+        auto c = client("demo", "demo1234", "nl-1");
+        QCoro::waitFor(c->vpn->connect());
+        QCOMPARE(c->vpn->state(), State::Connected);
+        const QString first = *c->vpn->sessionId();
+        const int connects = server_.count("/v1/connect");
+        server_.control("/control/override",
+                        Json{{"path", "/v1/connect"}, {"pass", true}, {"delay_ms", 4000}, {"times", 1}});
+        setInboundAlive("nl-1", false);
+        QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
+        QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/connect") > connects, 30000); // the switch asked
+        // A heartbeat of the old session reaches the backend after that.
+        const auto beatsAfterTheSwitchAsked = [&] {
+            int beats = 0;
+            bool asked = false;
+            for (const Json &entry : server_.log()) {
+                asked = asked || entry["path"] == "/v1/connect";
+                if (asked && entry["path"] == "/v1/heartbeat" && entry["body"]["session_id"] == ss(first))
+                    ++beats;
+            }
+            return beats;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(beatsAfterTheSwitchAsked() > 0, 10000);
+        QTest::qWait(500); // its answer has come
+        QCOMPARE(c->vpn->state(), State::Connecting);
+        QVERIFY(c->vpn->switching());
+        QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 30000);
+        QVERIFY(!c->vpn->stopMessage());
+        QVERIFY(c->vpn->sessionId() != first);
+        QCOMPARE(alerts.count(), 1); // the switch's notice, nothing else
+        QVERIFY(alerts.first().first().toString() != QStringLiteral("این نشست پایان یافته است."));
+        QCoro::waitFor(c->vpn->disconnect());
+        assertNothingLeft(*c->vpn, "demo");
     }
 
     // The watchdog's first probe failed and it waits to try once more; the
@@ -984,7 +1053,7 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->state(), State::Connected);
         QElapsedTimer since;
         since.start();
-        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", false}});
+        setInboundAlive("nl-1", false);
         // The live latency fails the same way the watchdog's probe does.
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->pingMs().value_or(0), -1, 10000);
         QTest::qWait(int(std::max<qint64>(0, 4500 - since.elapsed()))); // the watchdog fired at 1.5 s
@@ -999,7 +1068,7 @@ private Q_SLOTS:
         QCOMPARE(server_.count("/v1/connect"), connects);
         QCOMPARE(alerts.count(), 0);
         assertNothingLeft(*c->vpn, "demo");
-        server_.control("/control/inbound", Json{{"id", "nl-1"}, {"alive", true}});
+        setInboundAlive("nl-1", true);
     }
 
     void aFanousRestartThatFailsEndsTheConnection()
@@ -1008,13 +1077,13 @@ private Q_SLOTS:
         QSignalSpy alerts(c->vpn.get(), &VpnController::alert);
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
-        server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", false}});
+        setInboundAlive("f1", false);
         server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 20000);
         QCOMPARE(c->vpn->error(), QStringLiteral("اتصال دوباره برقرار نشد؛ یک بار قطع و وصل کنید."));
         QCOMPARE(alerts.count(), 1);
         server_.control("/control/restrict", Json{{"restrict", nullptr}});
-        server_.control("/control/inbound", Json{{"id", "f1"}, {"alive", true}});
+        setInboundAlive("f1", true);
         assertNothingLeft(*c->vpn, "demo");
     }
 
