@@ -7,7 +7,8 @@
 //   zorvik_vpn_driver adopt                 start, report what it took over
 //   zorvik_vpn_driver disconnect            take over, disconnect, exit
 // Each change of state is printed as one line: "state N sid=... server=...";
-// the first line is "data DIR", the folder holding the core's records.
+// the first line is "data DIR", the folder holding the core's records. Its
+// steps go to the standard error, for the report of a test that failed.
 // Like the client, it gives the system proxy back at start and on SIGTERM
 // disconnects before it ends.
 #include "app_state/app_state.h"
@@ -35,7 +36,9 @@ QCoro::Task<int> run(QStringList args)
 {
     AppState state;
     co_await state.init();
+    qDebug("state read");
     co_await WinProxy::recover(&state.settings());
+    qDebug("system proxy recovered");
     if (args.value(1) == QLatin1String("login")) {
         try {
             co_await state.login(args.value(2), args.value(3));
@@ -52,6 +55,7 @@ QCoro::Task<int> run(QStringList args)
     fflush(stdout);
     QObject::connect(&vpn, &VpnController::changed, [&vpn] { report(vpn); });
     co_await vpn.init();
+    qDebug("controller ready");
     if (args.value(1) == QLatin1String("connect"))
         co_await vpn.connect();
     if (args.value(1) == QLatin1String("disconnect")) {
@@ -61,13 +65,16 @@ QCoro::Task<int> run(QStringList args)
             wait.start(100);
             co_await qCoro(&wait, &QTimer::timeout);
         }
+        qDebug("disconnecting");
         co_await vpn.disconnect();
+        qDebug("disconnected; waiting for the release");
         // As the client ends: the backend's release is waited for a little.
         for (int i = 0; i < 30 && !vpn.backendSettled(); ++i) {
             wait.start(100);
             co_await qCoro(&wait, &QTimer::timeout);
         }
         state.settings().flush();
+        qDebug("done");
         co_return vpn.state() == VpnController::VpnState::Disconnected ? 0 : 1;
     }
     state.settings().flush();
