@@ -209,6 +209,10 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
     // desktop session's end, a quit from elsewhere) ends the connection
     // first, as the close does.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, root, [root] { root->finishNow(std::chrono::seconds(5)); });
+    // Closing the window ends the application. Qt would end it by itself
+    // only for a window that was on screen up to its close, and a close
+    // asked for from within another one is left out.
+    QObject::connect(root, &ZorvikApp::windowClosed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // The tray icon is drawn from a picture, which the first frame does not
     // wait for: the tray comes once that frame is on screen (or after 2 s,
     // should no frame ever come).

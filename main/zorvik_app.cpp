@@ -202,8 +202,11 @@ void ZorvikApp::startExit()
         if (!self)
             co_return;
         Q_EMIT self->exitReady();
+        // Not from within the close that started it (taking the connection
+        // down may not have to wait at all): a window does not close again
+        // while its close is being delivered.
         if (self && self->closeWhenReady_ && self->window_)
-            self->window_->close();
+            QMetaObject::invokeMethod(self->window_, &QWindow::close, Qt::QueuedConnection);
     }(this);
 }
 
@@ -236,14 +239,27 @@ void ZorvikApp::finishNow(std::chrono::milliseconds cap)
         qDebug("the backend's session is left to the next run to release");
 }
 
+void ZorvikApp::endWithTheWindow()
+{
+    if (windowEnded_)
+        return;
+    windowEnded_ = true;
+    Q_EMIT windowClosed();
+}
+
 bool ZorvikApp::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == window_ && event->type() == QEvent::Close && exitAllowed_) {
+        endWithTheWindow();
+        return false;
+    }
     if (watched == window_ && event->type() == QEvent::Close && !exitAllowed_) {
         const bool idle = !vpn_ || vpn_->state() == VpnController::VpnState::Disconnected;
         if (idle) {
             if (vpn_)
                 vpn_->stopPingTest();
             exitAllowed_ = true;
+            endWithTheWindow();
             return false;
         }
         // Take the connection down first, then close for real.

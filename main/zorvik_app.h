@@ -98,11 +98,16 @@ Q_SIGNALS:
     void exitReady();
     // The watched window's first frame is on screen.
     void firstFrameShown();
+    // The window's close went through (after the connection was taken
+    // down, if there was one); once per run. The application ends with it.
+    void windowClosed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's close was let through: the application ends.
+    void endWithTheWindow();
     std::unique_ptr<AppState> state_;
     std::unique_ptr<VpnController> vpn_;
     QString lockFile_;
@@ -110,6 +115,7 @@ private:
     bool exitAllowed_ = false;
     bool exiting_ = false;
     bool closeWhenReady_ = false;
+    bool windowEnded_ = false;
     std::unique_ptr<TrayModel> tray_;
     bool wasActive_ = true;
     QPointer<QWindow> window_;

@@ -173,6 +173,51 @@ private Q_SLOTS:
         QVERIFY(!idle.isVisible());
     }
 
+    // The close that lets the window go is the application's end, once,
+    // also when taking the connection down needed no wait at all (a connect
+    // whose answer has not come is given up at once, within the close).
+    void aClosedWindowEndsTheApplicationOnce_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("idle") << "idle";
+        QTest::newRow("connecting") << "connecting";
+        QTest::newRow("connected") << "connected";
+    }
+
+    void aClosedWindowEndsTheApplicationOnce()
+    {
+        QFETCH(QString, when);
+        StateFixture f;
+        auto root = app(f, when != u"idle");
+        root->minimumSplash = std::chrono::milliseconds(0);
+        QCoro::waitFor(root->boot());
+        QWindow window;
+        window.show();
+        root->watchWindow(&window);
+        QSignalSpy ended(root.get(), &ZorvikApp::windowClosed);
+        server_.clearLog();
+        if (when == u"connected") {
+            QCoro::waitFor(root->vpn().connect());
+            QCOMPARE(root->vpn().state(), VpnController::VpnState::Connected);
+        } else if (when == u"connecting") {
+            server_.control("/control/override", Json{{"path", "/v1/connect"}, {"delay_ms", 3000}, {"pass", true}, {"times", 1}});
+            root->vpn().connect(); // left to run
+            QTRY_COMPARE(root->vpn().state(), VpnController::VpnState::Connecting);
+            QTRY_VERIFY(server_.lastRequest("/v1/connect").contains("body"));
+        }
+
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 15000);
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(root->vpn().state(), VpnController::VpnState::Disconnected);
+        // A second close (the quit's own, say) is no second end.
+        window.show();
+        window.close();
+        QTest::qWait(100);
+        QCOMPARE(ended.count(), 1);
+        server_.control("/control/override/clear");
+    }
+
     void accountActionsPushTheirScreensThroughTheNavigator()
     {
         StateFixture f;
