@@ -5,6 +5,13 @@
 #include <QPixmap>
 
 #include <utility>
+#ifdef ZORVIK_DBUS_TRAY
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#endif
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformmenu.h>
 #include <QtGui/qpa/qplatformsystemtrayicon.h>
@@ -14,7 +21,61 @@ namespace zorvik {
 
 namespace {
 TrayIcon *g_current = nullptr;
+#ifdef ZORVIK_DBUS_TRAY
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+#endif
 } // namespace
+
+bool TrayIcon::hostPresent()
+{
+#ifdef ZORVIK_DBUS_TRAY
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcher))
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage
+        && qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool();
+#else
+    return true;
+#endif
+}
+
+void TrayIcon::watchForHost()
+{
+#ifdef ZORVIK_DBUS_TRAY
+    // Qt asks for a tray host once, when the first icon is made, and keeps
+    // the answer for the run: an icon made before a host is there would
+    // never show. The icon is made once a host has come.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    auto *watch = new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watch, &QDBusServiceWatcher::serviceRegistered, this, &TrayIcon::hostMayHaveCome);
+    hostWatch_ = watch;
+    bus.connect(QString(), QStringLiteral("/StatusNotifierWatcher"), kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
+                this, SLOT(hostMayHaveCome()));
+#endif
+}
+
+void TrayIcon::hostMayHaveCome()
+{
+    if (icon_ || !hostPresent())
+        return;
+#ifdef ZORVIK_DBUS_TRAY
+    QDBusConnection::sessionBus().disconnect(QString(), QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+                                             QStringLiteral("StatusNotifierHostRegistered"), this,
+                                             SLOT(hostMayHaveCome()));
+    if (hostWatch_)
+        hostWatch_->deleteLater(); // it may be the one telling us
+    hostWatch_ = nullptr;
+#endif
+    makePlatformIcon();
+    refresh();
+}
 
 TrayIcon::TrayIcon(TrayModel &model, QObject *parent)
     : QObject(parent)
@@ -30,6 +91,21 @@ TrayIcon::TrayIcon(TrayModel &model, QObject *parent)
         entry.separator = separator;
         entries_.push_back(entry);
     }
+    if (hostPresent())
+        makePlatformIcon();
+    else
+        watchForHost();
+    connect(&model_, &TrayModel::changed, this, &TrayIcon::refresh);
+    connect(&model_, &TrayModel::message, this, [this](const QString &title, const QString &text) {
+        if (icon_ && icon_->supportsMessages())
+            icon_->showMessage(title, text, picture_, QPlatformSystemTrayIcon::NoIcon, 10000);
+    });
+    refresh();
+    g_current = this;
+}
+
+void TrayIcon::makePlatformIcon()
+{
     QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
     icon_.reset(theme ? theme->createPlatformSystemTrayIcon() : nullptr);
     if (icon_) {
@@ -58,13 +134,6 @@ TrayIcon::TrayIcon(TrayModel &model, QObject *parent)
                         model_.trigger(TrayModel::Action::Show);
                 });
     }
-    connect(&model_, &TrayModel::changed, this, &TrayIcon::refresh);
-    connect(&model_, &TrayModel::message, this, [this](const QString &title, const QString &text) {
-        if (icon_ && icon_->supportsMessages())
-            icon_->showMessage(title, text, picture_, QPlatformSystemTrayIcon::NoIcon, 10000);
-    });
-    refresh();
-    g_current = this;
 }
 
 TrayIcon::~TrayIcon()

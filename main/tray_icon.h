@@ -42,7 +42,16 @@ public:
     // none.
     bool pick(TrayModel::Action action);
 
+    // Whether a tray host is there to show an icon (on Linux a StatusNotifier
+    // watcher with a host; always on Windows).
+    static bool hostPresent();
+
+private Q_SLOTS:
+    void hostMayHaveCome();
+
 private:
+    void makePlatformIcon();
+    void watchForHost();
     struct Entry {
         TrayModel::Action action = TrayModel::Action::Show;
         bool separator = false;
@@ -60,6 +69,7 @@ private:
     std::vector<Entry> entries_;
     QString toolTip_;
     QIcon picture_; // the icon's, also shown with a notification
+    QObject *hostWatch_ = nullptr; // a child of ours while a host is awaited
 };
 
 } // namespace zorvik

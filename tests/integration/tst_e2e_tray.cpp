@@ -67,6 +67,37 @@ private:
     QStringList items_;
 };
 
+// A session bus of the test's own that starts no services on demand: the
+// client's keyring request fails at once instead of starting a keyring that
+// would wait to be unlocked.
+struct PrivateBus {
+    QTemporaryDir dir;
+    QProcess daemon;
+    QString address;
+    bool start()
+    {
+        QFile config(dir.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write("<busconfig><type>session</type><listen>unix:dir=" + dir.path().toUtf8()
+                     + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                       "<allow own=\"*\"/></policy></busconfig>\n");
+        config.close();
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!daemon.waitForStarted() || !daemon.waitForReadyRead(5000))
+            return false;
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return !address.isEmpty();
+    }
+    ~PrivateBus()
+    {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+};
+
 // One entry of a menu as the dbusmenu protocol lays it out.
 struct MenuEntry {
     int id = 0;
@@ -203,28 +234,9 @@ private Q_SLOTS:
     // its exported menu, as a tray host reads and clicks it.
     void aTrayHostShowsTheIconAndItsMenu()
     {
-        // A bus that starts no services on demand: the client's keyring
-        // request fails at once instead of starting a keyring that would
-        // wait to be unlocked.
-        QTemporaryDir busDir;
-        QFile config(busDir.filePath(QStringLiteral("bus.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("<busconfig><type>session</type><listen>unix:dir=" + busDir.path().toUtf8()
-                     + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                       "<allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(daemon.waitForStarted());
-        QVERIFY(daemon.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
-        const auto stopDaemon = qScopeGuard([&daemon] {
-            daemon.kill();
-            daemon.waitForFinished();
-        });
+        PrivateBus privateBus;
+        QVERIFY(privateBus.start());
+        const QString address = privateBus.address;
         QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("tray-host"));
         QVERIFY(bus.isConnected());
         TrayWatcher watcher;
@@ -338,6 +350,40 @@ private Q_SLOTS:
         QCOMPARE(server_.liveSessions("demo"), 0);
         // The item is gone from the bus with the client.
         QTRY_VERIFY(!bus.interface()->isServiceRegistered(item).value());
+    }
+
+    // A tray host that comes after the client (a desktop still starting, a
+    // panel restarted): the icon comes with it.
+    void aTrayHostThatComesLaterGetsTheIcon()
+    {
+        PrivateBus privateBus;
+        QVERIFY(privateBus.start());
+        ClientFixture client;
+        client.sessionBus = privateBus.address;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QTest::qWait(2500); // past the moment the icon is made without a host
+        QVERIFY(!client.call(QStringLiteral("tray")).value(u"iconShown").toBool());
+
+        QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address, QStringLiteral("late-tray-host"));
+        QVERIFY(bus.isConnected());
+        const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("late-tray-host")); });
+        TrayWatcher watcher;
+        QThread hostThread;
+        watcher.moveToThread(&hostThread);
+        hostThread.start();
+        const auto stopHost = qScopeGuard([&hostThread] {
+            hostThread.quit();
+            hostThread.wait();
+        });
+        QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.last().isEmpty(), 10000);
+        const QJsonObject tray = client.call(QStringLiteral("tray"));
+        QVERIFY(tray.value(u"iconShown").toBool());
+        QVERIFY(tray.value(u"nativeMenu").toBool());
+        QCOMPARE(client.stop(), 0);
     }
 
     void anEndByTheBackendIsAnnounced()
