@@ -139,6 +139,7 @@ public:
 
     QJsonObject callWith(const QByteArray &secret, const QString &cmd, QJsonObject args)
     {
+        maybeReset(secret);
         args.insert(QStringLiteral("cmd"), cmd);
         args.insert(QStringLiteral("secret"), QString::fromLatin1(secret));
         socket_.write(QJsonDocument(args).toJson(QJsonDocument::Compact) + '\n');
@@ -305,6 +306,57 @@ public:
     qint64 launchedAt() const { return launchedAt_; }
 
 private:
+    // With ZORVIK_INSPECTOR_RESETS=N in the environment, about one call in N
+    // first resets the inspector's connection, in one of three ways: at
+    // once, in the middle of a line, or with a question whose answer is
+    // never read; then it connects again. The test's own calls are not
+    // changed (the dropped question only asks whether the window is shown).
+    // The sanitizer run uses it to look for faults of a client whose driver
+    // goes away at any moment. ZORVIK_INSPECTOR_SEED repeats a run's choices.
+    void maybeReset(const QByteArray &secret)
+    {
+        static const int every = qEnvironmentVariableIntValue("ZORVIK_INSPECTOR_RESETS");
+        if (every <= 0 || socket_.state() != QAbstractSocket::ConnectedState || process_.state() != QProcess::Running)
+            return;
+        static QRandomGenerator random = [] {
+            bool given = false;
+            const quint32 seed = qEnvironmentVariable("ZORVIK_INSPECTOR_SEED").toUInt(&given);
+            const quint32 used = given ? seed : QRandomGenerator::system()->generate();
+            qInfo("client fixture: the inspector's connection is reset now and then (ZORVIK_INSPECTOR_SEED=%u)", used);
+            return QRandomGenerator(used);
+        }();
+        if (random.bounded(every) != 0)
+            return;
+        switch (random.bounded(3)) {
+        case 0:
+            break;
+        case 1:
+            socket_.write(R"({"cmd":"find","name":"homeScr)");
+            socket_.waitForBytesWritten(1000);
+            break;
+        default:
+            socket_.write(QJsonDocument(QJsonObject{{"cmd", "window"}, {"secret", QString::fromLatin1(secret)}})
+                              .toJson(QJsonDocument::Compact) + '\n');
+            socket_.waitForBytesWritten(1000);
+            break;
+        }
+        // A moment for the client to take what was sent (and to answer into
+        // a connection that is going away).
+        if (random.bounded(2))
+            QTest::qWait(static_cast<int>(random.bounded(20)));
+        socket_.abort();
+        ++resets_;
+        socket_.connectToHost(QHostAddress::LocalHost, port_);
+        if (!socket_.waitForConnected(5000))
+            qWarning("client fixture: no new inspector connection after a reset: %s", qPrintable(socket_.errorString()));
+    }
+
+public:
+    // How many times the inspector's connection was reset on purpose.
+    int resets() const { return resets_; }
+
+private:
+    int resets_ = 0;
     qint64 launchedAt_ = 0;
     QTemporaryDir dir_;
     QProcess process_;
