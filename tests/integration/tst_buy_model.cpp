@@ -383,6 +383,12 @@ private Q_SLOTS:
         QTest::newRow("amount as text") << QByteArray("{\"amount\":\"150123\"}") << false << QStringList{"6037997512345678"};
         QTest::newRow("no amount") << QByteArray("{\"amount\":null}") << false << QStringList{"6037997512345678"};
         QTest::newRow("fractional amount") << QByteArray("{\"amount\":150123.9}") << true << QStringList{"1501230", "6037997512345678"};
+        QTest::newRow("negative amount") << QByteArray("{\"amount\":-150000}") << false << QStringList{"6037997512345678"};
+        QTest::newRow("zero amount") << QByteArray("{\"amount\":0}") << false << QStringList{"6037997512345678"};
+        QTest::newRow("below one Toman") << QByteArray("{\"amount\":0.5}") << false << QStringList{"6037997512345678"};
+        QTest::newRow("ten to the eighteenth") << QByteArray("{\"amount\":1000000000000000000}") << false << QStringList{"6037997512345678"};
+        QTest::newRow("past 64 bits") << QByteArray("{\"amount\":1e30}") << false << QStringList{"6037997512345678"};
+        QTest::newRow("the most taken") << QByteArray("{\"amount\":10000000000}") << true << QStringList{"100000000000", "6037997512345678"};
         QTest::newRow("card without digits") << QByteArray("{\"card_number\":\"----\"}") << true << QStringList{"X"};
         QTest::newRow("no card number") << QByteArray("{\"card_number\":null}") << true << QStringList{"X"};
     }
@@ -775,6 +781,120 @@ private Q_SLOTS:
         QVERIFY(runVoid(m.refreshTask()).value);
         QCOMPARE(DevserverFixture::countOf(server_.log(), pathB.c_str()), 1);
         QCOMPARE(m.paymentKind(), QStringLiteral("paid"));
+    }
+
+    // An answer that comes late never takes the payment back: not the
+    // claim's "under review" over paid or rejected, not the cancel's
+    // picker over paid.
+    void lateAnswersNeverMoveThePaymentBack_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("settled");
+        QTest::newRow("claim, paid meanwhile") << "claim" << "paid";
+        QTest::newRow("claim, rejected meanwhile") << "claim" << "rejected";
+        QTest::newRow("cancel, paid meanwhile") << "cancel" << "paid";
+        QTest::newRow("cancel, paid but not activated meanwhile") << "cancel" << "error";
+    }
+
+    void lateAnswersNeverMoveThePaymentBack()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, settled);
+        auto s = shop();
+        BuyModel &m = *s->model;
+        if (action == u"cancel")
+            m.selectMethod(QStringLiteral("bitlancer"));
+        QVERIFY(runVoid(m.createTask()).value);
+        const Json p = *m.payment();
+        const std::string base = "/v1/payments/" + ss(json::textForm(&p["id"]));
+        const std::string slow = base + (action == u"claim" ? "/paid" : "/cancel");
+        server_.control(QStringLiteral("/control/override"), Json{{"path", slow}, {"pass", true}, {"delay_ms", 1500}, {"times", 1}});
+        QStringList shown;
+        connect(&m, &BuyModel::paymentChanged, &m, [&] { shown << (m.payment() ? m.paymentKind() : QStringLiteral("picker")); });
+        bool done = false;
+        [](bool &done, BuyModel &m, bool claim) -> QCoro::Task<void> {
+            if (claim)
+                co_await m.claimTask();
+            else
+                co_await m.cancelTask(false);
+            done = true;
+        }(done, m, action == u"claim");
+        QTRY_COMPARE(DevserverFixture::countOf(server_.log(), slow.c_str()), 1);
+        // Settled on the backend while the request is on its way; a poll
+        // shows it.
+        server_.control(QStringLiteral("/control/payment"), Json{{"id", p["id"]}, {"status", ss(settled)}});
+        QVERIFY(runVoid(m.refreshTask()).value);
+        QCOMPARE(m.paymentKind(), settled);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QCOMPARE(m.body(), BuyModel::Body::Payment);
+        QCOMPARE(m.paymentKind(), settled);
+        QCOMPARE(shown, QStringList{settled});
+    }
+
+    // The status check pressed while a poll hangs asks at once, shows that
+    // it is asking, and the poll's late answer does not undo what it
+    // brought.
+    void aPressedCheckDoesNotWaitForAHangingPoll_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::newRow("paid") << "paid";
+        QTest::newRow("under review") << "review"; // open, like the poll's old answer
+    }
+
+    void aPressedCheckDoesNotWaitForAHangingPoll()
+    {
+        QFETCH(QString, now);
+        auto s = shop();
+        BuyModel &m = *s->model;
+        m.selectMethod(QStringLiteral("bitlancer"));
+        QVERIFY(runVoid(m.createTask()).value);
+        const Json p = *m.payment();
+        QCOMPARE(m.paymentKind(), QStringLiteral("awaiting_payment"));
+        const std::string path = "/v1/payments/" + ss(json::textForm(&p["id"]));
+        server_.control(QStringLiteral("/control/override"), Json{{"path", path}, {"pass", true}, {"delay_ms", 3000}, {"times", 1}});
+        server_.clearLog();
+        m.refreshTask(); // a poll tick, left hanging
+        QTRY_COMPARE(DevserverFixture::countOf(server_.log(), path.c_str()), 1);
+        m.refreshTask(); // the next tick waits for it
+        QTest::qWait(100);
+        QCOMPARE(DevserverFixture::countOf(server_.log(), path.c_str()), 1);
+
+        server_.control(QStringLiteral("/control/payment"), Json{{"id", p["id"]}, {"status", ss(now)}});
+        QSignalSpy view(&m, &BuyModel::viewChanged);
+        QElapsedTimer clock;
+        clock.start();
+        m.refresh();
+        QVERIFY(m.checking());
+        QVERIFY(view.size() >= 1);
+        m.refresh(); // a second press while the first asks: the same check
+        QTRY_COMPARE(m.paymentKind(), now);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!m.checking());
+        QCOMPARE(DevserverFixture::countOf(server_.log(), path.c_str()), 2);
+        // The hanging poll's answer (the payment as it was) changes nothing.
+        QTest::qWait(3200);
+        QCOMPARE(m.paymentKind(), now);
+    }
+
+    // A pressed check that fails says so; a poll that fails is silent.
+    void aFailedPressedCheckIsSaid()
+    {
+        auto s = shop();
+        BuyModel &m = *s->model;
+        m.selectMethod(QStringLiteral("bitlancer"));
+        QVERIFY(runVoid(m.createTask()).value);
+        const Json p = *m.payment();
+        const std::string path = "/v1/payments/" + ss(json::textForm(&p["id"]));
+        server_.control(QStringLiteral("/control/override"),
+                        Json{{"path", path}, {"status", 500}, {"body", "oops"}, {"content_type", "text/plain"}, {"times", 2}});
+        QSignalSpy toasts(&m, &BuyModel::toast);
+        QVERIFY(runVoid(m.refreshTask()).value);
+        QCOMPARE(toasts.size(), 0);
+        m.refresh();
+        QTRY_VERIFY(!m.checking());
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.at(0).at(1).toBool(), true);
+        QCOMPARE(m.paymentKind(), QStringLiteral("awaiting_payment"));
     }
 
     void pollingEnds()

@@ -2,7 +2,7 @@ import QtQuick
 import Zorvik.Kit
 
 // The secondary action button: outlined, transparent, faded while it does
-// not act.
+// not act; its icon turns while it is busy.
 ButtonBase {
     id: control
     property string label
@@ -29,12 +29,22 @@ ButtonBase {
             anchors.centerIn: parent
             spacing: 8
             Text {
+                id: glyph
                 visible: control.iconName !== ""
                 text: control.iconName
                 font.family: "Material Icons"
                 font.pixelSize: 19
                 color: control.tint
                 anchors.verticalCenter: parent.verticalCenter
+                // Turns while the button's work runs.
+                RotationAnimator on rotation {
+                    running: control.busy
+                    from: 0
+                    to: 360
+                    duration: 900
+                    loops: Animation.Infinite
+                    onRunningChanged: if (!running) glyph.rotation = 0
+                }
             }
             AppText {
                 text: control.label

@@ -68,12 +68,31 @@ QString paymentPath(const Json &payment, const QString &action = {})
 
 // The payment's amount as a whole number of Toman; nothing when the backend
 // sent none or no number.
+// The most a payment is taken to ask for, in Toman (ten billion, far above
+// any plan): a larger figure is a fault, not money to transfer.
+constexpr qint64 kMostToman = 10'000'000'000;
+
+// The amount in Toman, when it is money a user could transfer: a number
+// (cut toward zero) above zero and within reason; nothing otherwise.
 std::optional<qint64> amountOf(const Json &payment)
 {
     const Json *amount = json::member(payment, "amount");
     if (!amount || !amount->is_number())
         return std::nullopt;
-    return json::cutOptional(amount);
+    const std::optional<qint64> toman = json::cutOptional(amount);
+    if (!toman || *toman <= 0 || *toman > kMostToman)
+        return std::nullopt;
+    return toman;
+}
+
+// The same amount in Rial (ten to the Toman).
+std::optional<qint64> rialOf(const Json &payment)
+{
+    const std::optional<qint64> toman = amountOf(payment);
+    qint64 rial = 0;
+    if (!toman || __builtin_mul_overflow(*toman, qint64(10), &rial))
+        return std::nullopt;
+    return rial;
 }
 
 std::optional<QString> httpsAddress(const Json &payment)
@@ -182,7 +201,7 @@ BuyModel::~BuyModel() = default;
 
 void BuyModel::attach()
 {
-    connect(&pollTimer_, &QTimer::timeout, this, &BuyModel::refresh);
+    connect(&pollTimer_, &QTimer::timeout, this, [this] { refreshTask(); });
     if (state_)
         connect(state_, &AppState::changed, this, &BuyModel::update);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -190,7 +209,7 @@ void BuyModel::attach()
             if (s == Qt::ApplicationActive)
                 applicationActivated();
         });
-    areas_.add([this] { return QVariantList{int(body()), title(), errorText(), disabled_, busy_}; },
+    areas_.add([this] { return QVariantList{int(body()), title(), errorText(), disabled_, busy_, checking_}; },
                [this] { Q_EMIT viewChanged(); });
     areas_.add([this] {
         return QVariantList{type_, typeTabsShown(), volumeTabLine(), volumeDevicesLine(), renewalNote(),
@@ -677,34 +696,43 @@ QCoro::Task<void> BuyModel::createTask()
 
 void BuyModel::refresh()
 {
-    refreshTask();
+    refreshTask(true);
 }
 
 void BuyModel::applicationActivated()
 {
     if (payment_)
-        refresh();
+        refreshTask();
 }
 
-QCoro::Task<void> BuyModel::refreshTask()
+QCoro::Task<void> BuyModel::refreshTask(bool pressed)
 {
-    // One at a time: a tick, a resume or a press while one runs is skipped.
-    if (!state_ || !payment_ || refreshing_)
+    // Polls one at a time: a tick or a resume while one runs (or while the
+    // user's own check runs) is skipped. A press is one at a time too.
+    if (!state_ || !payment_ || checking_ || (!pressed && refreshing_))
         co_return;
     QPointer<BuyModel> self(this);
     QPointer<AppState> state = state_;
     const Json shown = *payment_;
-    refreshing_ = true;
+    const quint64 ticket = ++asked_;
+    bool &running = pressed ? checking_ : refreshing_;
+    running = true;
+    if (pressed)
+        update();
     Json response;
     int failed = -1;
+    std::optional<ActionFailure> failure;
     try {
         response = co_await state_->api().get(paymentPath(shown));
     } catch (const ApiException &e) {
         failed = e.status;
+        failure = UserAction::current();
     }
     if (!self)
         co_return;
-    refreshing_ = false;
+    running = false;
+    if (pressed)
+        update();
     if (failed == 404) {
         // Gone from the backend: nothing left to follow.
         pollTimer_.stop();
@@ -717,30 +745,38 @@ QCoro::Task<void> BuyModel::refreshTask()
             state->refreshMe(); // started, not waited for
         co_return;
     }
-    if (failed >= 0)
-        co_return; // the next tick tries again
+    if (failed >= 0) {
+        // The next tick tries again; a press says why nothing came.
+        if (pressed && failure && payment_ && idOf(*payment_) == idOf(shown))
+            Q_EMIT toast(failure->message, true);
+        co_return;
+    }
     const Json *account = json::member(response, "account");
     if (account && account->is_object() && state)
         state->updateAccount(*account);
     const Json *next = json::member(response, "payment");
     if (!next || !next->is_object())
         co_return;
-    if (applyRefresh(shown, *next) && statusOf(*next) == "paid"_L1)
+    if (applyAnswer(ticket, shown, *next) && statusOf(*next) == "paid"_L1)
         paidArrived(account && account->is_object());
 }
 
-bool BuyModel::applyRefresh(const Json &shown, const Json &next)
+bool BuyModel::applyAnswer(quint64 ticket, const Json &shown, const Json &next, bool sameStatusToo)
 {
-    // Only an answer about what is still on screen, in the state it had
-    // when asked; never an open status over a closed one.
-    if (!payment_ || idOf(*payment_) != idOf(shown) || statusOf(*payment_) != statusOf(shown))
+    // Only an answer about what is still on screen, newer than the answer
+    // shown; never an open status over a closed one, nothing over paid.
+    if (!payment_ || idOf(*payment_) != idOf(shown) || idOf(next) != idOf(shown))
         return false;
-    if (idOf(next) != idOf(shown))
+    if (ticket < answered_)
         return false;
+    const QString now = statusOf(*payment_);
     const QString status = statusOf(next);
-    if (status == statusOf(shown))
+    if (now == "paid"_L1 && status != "paid"_L1)
         return false;
-    if (isOpen(status) && !isOpen(statusOf(shown)))
+    if (isOpen(status) && !isOpen(now))
+        return false;
+    answered_ = ticket;
+    if (status == now && !sameStatusToo)
         return false;
     setPayment(next);
     return true;
@@ -784,6 +820,7 @@ QCoro::Task<void> BuyModel::cancelTask(bool confirmed)
     };
     if (confirmed) {
         // It may have been settled while the question was open.
+        const quint64 ticket = ++asked_;
         try {
             const Json response = co_await state_->api().get(paymentPath(shown));
             if (!self)
@@ -795,7 +832,7 @@ QCoro::Task<void> BuyModel::cancelTask(bool confirmed)
                     state_->updateAccount(*account);
                 if (!isOpen(statusOf(*now))) {
                     finish();
-                    if (applyRefresh(shown, *now) && statusOf(*now) == "paid"_L1)
+                    if (applyAnswer(ticket, shown, *now) && statusOf(*now) == "paid"_L1)
                         paidArrived(account && account->is_object());
                     co_return;
                 }
@@ -821,6 +858,11 @@ QCoro::Task<void> BuyModel::cancelTask(bool confirmed)
     finish();
     if (!payment_ || idOf(*payment_) != idOf(shown))
         co_return;
+    // Settled while the cancel was on its way (paid on the site, say): the
+    // backend's newer word stays on screen, not a pay button.
+    const QString now = statusOf(*payment_);
+    if (now == "paid"_L1 || now == "error"_L1)
+        co_return;
     setPayment(std::nullopt);
     if (failure)
         Q_EMIT toast(failure->message, true);
@@ -837,6 +879,7 @@ QCoro::Task<void> BuyModel::claimTask()
         co_return;
     QPointer<BuyModel> self(this);
     const Json shown = *payment_;
+    const quint64 ticket = ++asked_;
     busy_ = true;
     update();
     std::optional<ActionFailure> failure;
@@ -855,10 +898,10 @@ QCoro::Task<void> BuyModel::claimTask()
         Q_EMIT toast(failure->message, true);
         co_return;
     }
-    if (next && next->is_object() && payment_ && idOf(*payment_) == idOf(shown) && idOf(*next) == idOf(shown)) {
-        setPayment(*next);
-        if (statusOf(*next) == "paid"_L1)
+    if (next && next->is_object()) {
+        if (applyAnswer(ticket, shown, *next, true) && statusOf(*next) == "paid"_L1)
             paidArrived(false);
+        update();
         co_return;
     }
     update();
@@ -874,8 +917,8 @@ void BuyModel::copyAmount()
 {
     if (!payment_)
         return;
-    if (const std::optional<qint64> amount = amountOf(*payment_))
-        copy(QString::number(*amount * 10), u"مبلغ (ریال) کپی شد."_s);
+    if (const std::optional<qint64> rial = rialOf(*payment_))
+        copy(QString::number(*rial), u"مبلغ (ریال) کپی شد."_s);
 }
 
 void BuyModel::copyCardNumber()
@@ -950,8 +993,8 @@ bool BuyModel::amountKnown() const
 
 QString BuyModel::amountRial() const
 {
-    const std::optional<qint64> amount = payment_ ? amountOf(*payment_) : std::nullopt;
-    return amount ? price(*amount * 10) + u" ریال"_s : QString();
+    const std::optional<qint64> rial = payment_ ? rialOf(*payment_) : std::nullopt;
+    return rial ? price(*rial) + u" ریال"_s : QString();
 }
 
 QString BuyModel::amountToman() const

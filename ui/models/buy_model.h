@@ -90,6 +90,8 @@ class BuyModel : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
     Q_PROPERTY(bool disabled READ disabled NOTIFY viewChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY viewChanged)
+    // The status check the user asked for is on its way.
+    Q_PROPERTY(bool checking READ checking NOTIFY viewChanged)
     // The picker.
     Q_PROPERTY(QString type READ type NOTIFY pickerChanged)
     Q_PROPERTY(bool typeTabsShown READ typeTabsShown NOTIFY pickerChanged)
@@ -138,6 +140,7 @@ public:
     QString errorText() const { return error_.value_or(QString()); }
     bool disabled() const { return disabled_; }
     bool busy() const { return busy_; }
+    bool checking() const { return checking_; }
 
     QString type() const { return type_; }
     bool typeTabsShown() const { return !volGroups().empty(); }
@@ -200,8 +203,12 @@ public:
     // Shows the payment (none: the picker again) and times its polling.
     void setPayment(std::optional<Json> payment);
     Q_INVOKABLE void backToPicker() { setPayment(std::nullopt); }
+    // The user's "check the status": its own request, also while a poll
+    // is still on its way.
     Q_INVOKABLE void refresh();
-    QCoro::Task<void> refreshTask();
+    // A poll (a tick, the window coming back): skipped while another
+    // request about the payment's state is on its way.
+    QCoro::Task<void> refreshTask(bool pressed = false);
     // Leaves the shown payment for the picker; a card transfer under review
     // asks first (confirmCancelWanted, answered by answerCancel).
     Q_INVOKABLE void cancel();
@@ -237,7 +244,11 @@ private:
     void rebuildLists();
     void copy(const QString &text, const QString &message);
     bool renewal() const;
-    bool applyRefresh(const Json &shown, const Json &next);
+    // Shows an answer about the payment that was shown when request
+    // `ticket` was sent, unless a later request's answer is on screen or it
+    // would take the payment back from a closed state (from paid to
+    // anything). True when it changed what is shown.
+    bool applyAnswer(quint64 ticket, const Json &shown, const Json &next, bool sameStatusToo = false);
     void paidArrived(bool accountCame);
 
     QPointer<AppState> state_;
@@ -252,6 +263,11 @@ private:
     QString method_;
     bool busy_ = false;
     bool refreshing_ = false;
+    bool checking_ = false;
+    // Every request that can change the payment's state takes a ticket;
+    // `answered_` is the ticket of the newest answer shown.
+    quint64 asked_ = 0;
+    quint64 answered_ = 0;
     bool cancelling_ = false;
     QTimer pollTimer_;
     std::chrono::milliseconds receiptInterval_{8000};

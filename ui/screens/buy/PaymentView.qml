@@ -168,6 +168,7 @@ Column {
         width: parent.width
         label: "بررسی وضعیت پرداخت"
         iconName: "refresh"
+        busy: view.buy.checking
         onClicked: view.buy.refresh()
     }
     TextLink {
