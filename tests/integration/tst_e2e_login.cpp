@@ -110,6 +110,31 @@ private Q_SLOTS:
         QCOMPARE(client.prop(QStringLiteral("navigator"), QStringLiteral("depth")).toInt(), 1);
     }
 
+    // Escape leaves the recovery screen as its back arrow does, from its
+    // field too; with its dialog open, Escape closes only the dialog.
+    void escapeLeavesTheRecoveryScreen()
+    {
+        server_.control("/control/account", zorvik::Json{{"username", "trial"}, {"account", {{"telegram_linked", false}}}});
+        const auto relink = qScopeGuard([this] {
+            server_.control("/control/account", zorvik::Json{{"username", "trial"}, {"account", {{"telegram_linked", true}}}});
+        });
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("trial")));
+        QVERIFY(client.click(QStringLiteral("forgotLink")));
+        QVERIFY(client.waitFor(QStringLiteral("primaryButton")));
+        QVERIFY(client.click(QStringLiteral("primaryButton")));
+        QVERIFY(client.waitFor(QStringLiteral("noTelegramMessage")));
+        QVERIFY(client.keys({QStringLiteral("Escape")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!client.shown(QStringLiteral("noTelegramMessage")), 3000);
+        QVERIFY(client.shown(QStringLiteral("forgotPasswordScreen")));
+        QVERIFY(client.keysTo(QStringLiteral("usernameField"), {QStringLiteral("Escape")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!client.shown(QStringLiteral("forgotPasswordScreen")), 3000);
+        QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        QCOMPARE(client.prop(QStringLiteral("navigator"), QStringLiteral("depth")).toInt(), 1);
+    }
+
     void noTelegramOpensTheDialog()
     {
         ClientFixture client;
@@ -182,6 +207,14 @@ private Q_SLOTS:
         QVERIFY(client.waitFor(QStringLiteral("newsCard3")));
         QVERIFY(!client.shown(QStringLiteral("newsRefreshIndicator"))); // nobody pulled
         QVERIFY(client.shown(QStringLiteral("newTag")));
+        // Its lines 1.9 times the 14.5 px text apart, not 1.9 times the
+        // font's own spacing (45 px).
+        const QJsonObject body = client.call(QStringLiteral("props"), {{"name", "newsBody"}, {"props", QJsonArray{"height", "lineCount"}}})
+                                     .value(u"props").toObject();
+        const int lines = body.value(u"lineCount").toInt();
+        QVERIFY(lines >= 1);
+        const double pitch = body.value(u"height").toDouble() / lines;
+        QVERIFY2(pitch > 26.5 && pitch < 29.5, qPrintable(QString::number(pitch)));
         QVERIFY(client.click(QStringLiteral("backButton")));
         QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
         // Seen: no badge, no banner.

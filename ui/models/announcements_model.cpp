@@ -72,9 +72,10 @@ QList<NewsCard> AnnouncementsModel::buildCards()
         card.id = a.id;
         card.title = a.title;
         card.body = a.body;
-        // The body as escaped rich text with a line height of 1.9; the
-        // backend's text never becomes markup.
-        card.bodyHtml = QStringLiteral("<div style=\"line-height:190%\">")
+        // The body as escaped rich text with lines 1.9 times its 14.5 px
+        // apart (a fixed height: a percentage would multiply the font's
+        // own line spacing); the backend's text never becomes markup.
+        card.bodyHtml = QStringLiteral("<div style=\"line-height:28px\">")
             + a.body.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</div>");
         card.link = a.link.value_or(QString());
         card.pinned = a.pinned;

@@ -9,6 +9,9 @@ Backdrop {
     id: screen
     objectName: "forgotPasswordScreen"
     property string initialUsername: ""
+    // Escape leaves the screen, as the back button does (also from a field).
+    focus: true
+    Keys.onEscapePressed: Navigator.back()
 
     ForgotPasswordModel {
         id: form

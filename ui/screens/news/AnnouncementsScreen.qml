@@ -155,6 +155,7 @@ Backdrop {
                             }
                             Item { width: 1; height: 12 }
                             TextEdit {
+                                objectName: "newsBody"
                                 width: parent.width
                                 readOnly: true
                                 selectByMouse: true
