@@ -13,7 +13,9 @@ Pressable {
 
     width: side
     height: side
-    ringRadius: 16
+    // The ring is drawn here, under the badge (the button's own would be
+    // drawn over everything it holds).
+    ownRing: false
 
     Rectangle {
         width: button.side
@@ -30,6 +32,13 @@ Pressable {
             name: button.count >= 1 ? button.activeIcon : button.idleIcon
             color: button.count >= 1 ? Theme.brandCyan : button.idleColor
         }
+    }
+    FocusRing {
+        width: button.side
+        height: button.side
+        radius: 16
+        shown: button.focusShown
+        z: 1
     }
     UnreadBadge {
         objectName: "badge"

@@ -63,4 +63,36 @@ TestCase {
         compare(child(s, "badgeIcon").text, "mark_unread_chat_alt")
         compare(child(s, "supportButtonCount").text, "۲")
     }
+
+    // Reached by the keyboard, the button's ring is drawn, and its badge
+    // stays on top of it: the badge's red where the two cross.
+    function test_theBadgeStaysAboveTheFocusRing_data() {
+        return [ { tag: "bell", component: bell }, { tag: "support", component: support } ]
+    }
+    function test_theBadgeStaysAboveTheFocusRing(data) {
+        const b = createTemporaryObject(data.component, root, { count: 3 })
+        b.forceActiveFocus()
+        keyClick(Qt.Key_Tab) // keyboard mode on; the focus may move on
+        b.forceActiveFocus()
+        const ring = child(b, "focusRing")
+        verify(ring)
+        tryCompare(ring, "opacity", 1)
+        const badge = child(b, "badge")
+        // A spot of the badge's red fill (clear of its figure and its rim)
+        // that lies on the ring's top edge.
+        const at = badge.mapToItem(b, 5, 6)
+        verify(at.y >= 1 && at.y < 3, "the badge crosses the ring: " + at.y)
+        const spot = b.mapToItem(root, at.x, at.y)
+        const near = (seen, want) => Math.abs(seen.r - want.r) < 0.1 && Math.abs(seen.g - want.g) < 0.1
+            && Math.abs(seen.b - want.b) < 0.1
+        // Without a badge the ring is what is there.
+        b.count = 0
+        waitForRendering(b)
+        let seen = Qt.color(String(grabImage(root).pixel(spot.x, spot.y)))
+        verify(near(seen, Theme.brandCyan), "the ring's colour: " + seen)
+        b.count = 3
+        waitForRendering(b)
+        seen = Qt.color(String(grabImage(root).pixel(spot.x, spot.y)))
+        verify(near(seen, Theme.danger), "the colour under the badge: " + seen)
+    }
 }
