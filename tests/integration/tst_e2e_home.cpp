@@ -78,6 +78,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral(" B/s")), 5000);
         QVERIFY(client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral("KB/s"))
                 || client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral("MB/s")));
+        // Each box's label and figure both start at the start (the right)
+        // of their column, whichever is the wider.
+        for (const QString &box : {QStringLiteral("downloadBox"), QStringLiteral("uploadBox")}) {
+            const double label = client.drawnSpan(box + QStringLiteral("Label")).second;
+            const double value = client.drawnSpan(box + QStringLiteral("Value")).second;
+            QVERIFY2(qAbs(label - value) < 1.5, qPrintable(QStringLiteral("%1: %2 / %3").arg(box).arg(label).arg(value)));
+        }
 
         QVERIFY(client.click(QStringLiteral("powerButton")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
@@ -355,6 +362,13 @@ private Q_SLOTS:
         const double iconRight = icon["x"].toDouble() + icon["width"].toDouble();
         QVERIFY2(qAbs(tileRight - 14 - iconRight) < 1.5, qPrintable(QString::number(tileRight - iconRight)));
         QVERIFY(name["x"].toDouble() + name["width"].toDouble() <= icon["x"].toDouble());
+        // Its texts drawn from the start of their column, 10 px from the icon.
+        for (const char *text : {"deviceTileName", "deviceTileSince"}) {
+            if (!client.shown(QLatin1String(text)))
+                continue;
+            const double end = client.drawnSpan(QLatin1String(text)).second;
+            QVERIFY2(qAbs(icon["x"].toDouble() - 10 - end) < 1.5, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(text)).arg(icon["x"].toDouble() - end)));
+        }
         QVERIFY(client.click(QStringLiteral("takeoverButton")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
         QCOMPARE(server_.lastRequest("/v1/connect")["body"]["takeover"], true);

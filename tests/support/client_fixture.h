@@ -181,6 +181,25 @@ public:
 
     QString text(const QString &name) { return prop(name, QStringLiteral("text")).toString(); }
 
+    // Where a text item's glyphs are drawn, left and right edges in the
+    // window: its box, narrowed to its content by its effective alignment.
+    std::pair<double, double> drawnSpan(const QString &name)
+    {
+        const QJsonObject box = call(QStringLiteral("find"), {{"name", name}});
+        const QJsonObject p = call(QStringLiteral("props"), {{"name", name}, {"props", QJsonArray{"contentWidth", "effectiveHorizontalAlignment"}}})
+                                  .value(u"props").toObject();
+        const double left = box.value(u"x").toDouble();
+        const double width = box.value(u"width").toDouble();
+        const double content = std::min(width, p.value(u"contentWidth").toDouble());
+        // The alignment comes by its name ("AlignRight").
+        const QString align = p.value(u"effectiveHorizontalAlignment").toString();
+        if (align == u"AlignRight")
+            return {left + width - content, left + width};
+        if (align == u"AlignHCenter")
+            return {left + (width - content) / 2, left + (width + content) / 2};
+        return {left, left + content};
+    }
+
     // Through the login screen to the home screen.
     bool signIn(const QString &user, const QString &password)
     {

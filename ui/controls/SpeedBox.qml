@@ -23,9 +23,20 @@ Panel {
             Icon { anchors.centerIn: parent; name: box.iconName; size: 19; color: box.tone }
         }
         Column {
+            id: texts
             anchors.verticalCenter: parent.verticalCenter
-            AppText { text: box.label; size: 12; color: Theme.mutedText }
-            LatinText { objectName: box.objectName + "Value"; value: box.value; weight: Font.Bold }
+            // As wide as the wider of the two, so that both start at the
+            // column's start.
+            width: Math.max(label.implicitWidth, figure.implicitWidth)
+            AppText { id: label; objectName: box.objectName + "Label"; width: texts.width; text: box.label; size: 12; color: Theme.mutedText }
+            LatinText {
+                id: figure
+                objectName: box.objectName + "Value"
+                width: texts.width
+                horizontalAlignment: Text.AlignLeft
+                value: box.value
+                weight: Font.Bold
+            }
         }
     }
 }

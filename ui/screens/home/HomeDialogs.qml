@@ -142,15 +142,32 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 10
                         Icon {
+                            id: deviceIcon
                             objectName: "deviceTileIcon"
                             name: tile.modelData.windows ? "laptop_windows" : "smartphone"
                             color: Theme.brandCyan
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Column {
+                            // The rest of the tile: both texts start at its start.
+                            width: tileBox.width - 14 - 14 - deviceIcon.width - tileRow.spacing
                             anchors.verticalCenter: parent.verticalCenter
-                            LatinText { objectName: "deviceTileName"; value: tile.modelData.name; weight: Font.Bold }
-                            AppText { visible: tile.modelData.since !== ""; text: tile.modelData.since; size: 12; color: Theme.mutedText }
+                            LatinText {
+                                objectName: "deviceTileName"
+                                width: parent.width
+                                horizontalAlignment: Text.AlignLeft
+                                elide: Text.ElideRight
+                                value: tile.modelData.name
+                                weight: Font.Bold
+                            }
+                            AppText {
+                                objectName: "deviceTileSince"
+                                width: parent.width
+                                visible: tile.modelData.since !== ""
+                                text: tile.modelData.since
+                                size: 12
+                                color: Theme.mutedText
+                            }
                         }
                     }
                 }
