@@ -153,13 +153,16 @@ private Q_SLOTS:
     void aBadLineCostsOnlyItsValue()
     {
         QFETCH(QByteArray, bad);
-        QFile::remove(settingsPath());
+        // A file of each row's own: Qt keeps what it read of a file and reads
+        // it again only when its size or time differs, and a row's file can
+        // have the size and the time (to the clock's tick) of the last one.
+        const QString path = dir_.filePath(QStringLiteral("bad-line-%1.ini").arg(QTest::currentDataTag()).replace(u' ', u'-'));
         {
-            QFile file(settingsPath());
+            QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("[General]\nfirst=1\n" + bad + "\ndevice_id=0123456789abcdef\nlast=\"a, b\"\n");
         }
-        auto store = SettingsStore::openFile(settingsPath());
+        auto store = SettingsStore::openFile(path);
         QCOMPARE(store->getString(QStringLiteral("first")), QStringLiteral("1"));
         QCOMPARE(store->getString(QStringLiteral("device_id")), QStringLiteral("0123456789abcdef"));
         QCOMPARE(store->getString(QStringLiteral("last")), QStringLiteral("a, b"));
@@ -169,7 +172,7 @@ private Q_SLOTS:
         store->setString(QStringLiteral("first"), QStringLiteral("2"));
         QVERIFY(store->flush());
         store.reset();
-        auto again = SettingsStore::openFile(settingsPath());
+        auto again = SettingsStore::openFile(path);
         QCOMPARE(again->getString(QStringLiteral("first")), QStringLiteral("2"));
         QCOMPARE(again->getString(QStringLiteral("device_id")), QStringLiteral("0123456789abcdef"));
     }
