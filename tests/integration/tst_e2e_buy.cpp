@@ -22,11 +22,25 @@ class TestE2eBuy : public QObject {
     }
 
     // Opens the buy screen from the menu, as a user would.
+    // Through the menu to the buy screen, and on once the menu sheet has
+    // stepped aside: while it slides away it still lies over the screen's
+    // lower half, and a tap there is the sheet's.
     static bool openBuy(ClientFixture &client)
     {
-        return client.click(QStringLiteral("menuButton")) && client.waitFor(QStringLiteral("menuPrimary"))
-            && client.waitSettled(QStringLiteral("menuPrimary")) && client.click(QStringLiteral("menuPrimary"))
-            && client.waitFor(QStringLiteral("payButton"));
+        if (!(client.click(QStringLiteral("menuButton")) && client.waitFor(QStringLiteral("menuPrimary"))
+              && client.waitSettled(QStringLiteral("menuPrimary")) && client.click(QStringLiteral("menuPrimary"))
+              && client.waitFor(QStringLiteral("payButton"))))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (client.shown(QStringLiteral("menuPrimary"))) {
+            if (clock.elapsed() > 10000) {
+                qWarning("the menu sheet did not step aside");
+                return false;
+            }
+            QTest::qWait(50);
+        }
+        return true;
     }
 
     Json lastPayment() { return server_.control(QStringLiteral("/control/payments")).back(); }
