@@ -457,6 +457,19 @@ private Q_SLOTS:
         QVERIFY(icon["x"].toDouble() > field["x"].toDouble() + field["width"].toDouble() / 2);
         const double textEnd = fieldRight - client.prop(QStringLiteral("searchField"), QStringLiteral("rightPadding")).toDouble();
         QVERIFY2(textEnd <= icon["x"].toDouble(), qPrintable(QStringLiteral("text to %1, icon from %2").arg(textEnd).arg(icon["x"].toDouble())));
+
+        // A Latin query starts there too, beside the icon, not at the
+        // field's far end.
+        QVERIFY(client.keysTo(QStringLiteral("searchField"), QStringList(4, QStringLiteral("Backspace"))));
+        QVERIFY(client.type(QStringLiteral("searchField"), QStringLiteral("de")));
+        QCOMPARE(client.prop(QStringLiteral("searchField"), QStringLiteral("text")).toString(), QStringLiteral("de"));
+        const QJsonObject latin = client.call(QStringLiteral("props"), {{"name", "searchField"}, {"props", QJsonArray{"contentWidth", "effectiveHorizontalAlignment", "leftPadding"}}})
+                                      .value(u"props").toObject();
+        const double drawnEnd = latin.value(u"effectiveHorizontalAlignment").toString() == u"AlignRight"
+            ? textEnd
+            : field["x"].toDouble() + latin.value(u"leftPadding").toDouble() + latin.value(u"contentWidth").toDouble();
+        QVERIFY2(icon["x"].toDouble() - drawnEnd >= 0 && icon["x"].toDouble() - drawnEnd < 12,
+                 qPrintable(QStringLiteral("text to %1, icon from %2").arg(drawnEnd).arg(icon["x"].toDouble())));
     }
 };
 

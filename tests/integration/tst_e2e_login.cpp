@@ -124,6 +124,9 @@ private Q_SLOTS:
         QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("trial")));
         QVERIFY(client.click(QStringLiteral("forgotLink")));
         QVERIFY(client.waitFor(QStringLiteral("primaryButton")));
+        // In standard spelling: "کاربری‌تان" with its zero-width non-joiner.
+        QVERIFY2(client.text(QStringLiteral("explanation")).startsWith(QStringLiteral("نام کاربری\u200cتان را وارد کنید.")),
+                 qPrintable(client.text(QStringLiteral("explanation"))));
         QVERIFY(client.click(QStringLiteral("primaryButton")));
         QVERIFY(client.waitFor(QStringLiteral("noTelegramMessage")));
         QVERIFY(client.keys({QStringLiteral("Escape")}));

@@ -64,6 +64,7 @@ Column {
         horizontalAlignment: field.centred ? TextInput.AlignHCenter : TextInput.AlignLeft
         verticalAlignment: TextInput.AlignVCenter
         echoMode: field.secret && !field.revealed ? TextInput.Password : TextInput.Normal
+        passwordCharacter: "•"
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
         selectByMouse: true
         maximumLength: field.filter ? 32767 : field.maximumLength

@@ -41,7 +41,7 @@ QString ForgotPasswordModel::explanation() const
     const QString bot = state_ ? state_->botUsername() : QStringLiteral("Qelmar_bot");
     // The bot's Latin name keeps its own direction inside the Persian text.
     // "@" and the name between isolates, or the "@" lands on the wrong side.
-    return QStringLiteral("نام کاربریتان را وارد کنید. یک کد ۶ رقمی از طریق ربات ") + QChar(0x2066) + u'@'
+    return QStringLiteral("نام کاربری‌تان را وارد کنید. یک کد ۶ رقمی از طریق ربات ") + QChar(0x2066) + u'@'
         + bot + QChar(0x2069) + QStringLiteral(" به تلگرامی که به حسابتان وصل است ارسال می‌شود.");
 }
 

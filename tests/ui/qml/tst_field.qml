@@ -68,6 +68,16 @@ TestCase {
         }
     }
 
+    // A password is masked with the bullet "•", one a character; the eye
+    // shows it as typed.
+    function test_aPasswordIsMaskedWithBullets() {
+        const s = createTemporaryObject(rightToLeft, root)
+        s.password.text = "abc12"
+        compare(s.password.input.displayText, "\u2022\u2022\u2022\u2022\u2022")
+        s.password.revealed = true
+        compare(s.password.input.displayText, "abc12")
+    }
+
     // Pastes through the clipboard, as a user would.
     function paste(scene, text) {
         scene.source.text = text

@@ -172,6 +172,9 @@ BottomSheet {
                     color: Theme.mainText
                     font.family: Theme.fontFamily
                     font.pointSize: 14 * 0.75
+                    // From the start whatever the script typed (mirroring
+                    // turns the left into the right).
+                    horizontalAlignment: TextInput.AlignLeft
                     verticalAlignment: TextInput.AlignVCenter
                     selectByMouse: true
                     onTextChanged: servers.query = text
