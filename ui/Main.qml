@@ -116,6 +116,8 @@ Item {
                 const open = table[key]
                 if (open.sheet && !open.underPage) {
                     open.underPage = true
+                    // It comes back: its opener stays its opener.
+                    open.item.focusReturn.holding = true
                     open.item.close()
                     under.push(open)
                 }
@@ -128,8 +130,10 @@ Item {
                 for (const open of under) {
                     open.underPage = false
                     // (At the window's teardown the sheet may be gone.)
-                    if (!open.gone && typeof open.item.open === "function")
+                    if (!open.gone && typeof open.item.open === "function") {
+                        open.item.focusReturn.holding = false
                         open.item.open()
+                    }
                 }
             })
         }

@@ -109,6 +109,43 @@ private Q_SLOTS:
         QCOMPARE(client.text(QStringLiteral("renewBannerTitle")), QStringLiteral("اشتراک شما تمام شده"));
     }
 
+    // A sheet or dialog opened from the keyboard gives the focus back to
+    // the control that opened it when it closes (Escape), so that the next
+    // Tab goes on from there.
+    void theKeyboardComesBackToTheOpener_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("shownThen");
+        QTest::newRow("menu sheet") << "demo" << "menuButton" << "menuFooter";
+        QTest::newRow("buy dialog") << "expired" << "powerButton" << "buyDialogText";
+        QTest::newRow("device-limit dialog") << "full" << "powerButton" << "deviceLimitText";
+    }
+
+    void theKeyboardComesBackToTheOpener()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, opener);
+        QFETCH(QString, shownThen);
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(user, user + QStringLiteral("1234")));
+        auto focused = [&](const QString &name) { return client.prop(name, QStringLiteral("activeFocus")).toBool(); };
+        for (int i = 0; i < 40 && !focused(opener); ++i) {
+            client.keys({QStringLiteral("Tab")});
+            QTest::qWait(30);
+        }
+        QVERIFY(focused(opener));
+        QVERIFY(client.keys({QStringLiteral("Space")}));
+        QVERIFY(client.waitFor(shownThen, 30000));
+        QTest::qWait(300); // opened all the way
+        QVERIFY(!focused(opener));
+        QVERIFY(client.keys({QStringLiteral("Escape")}));
+        QTRY_VERIFY(!client.shown(shownThen));
+        QTRY_VERIFY(focused(opener));
+        QCOMPARE(client.stop(), 0);
+    }
+
     // The subscription card's buy chip (here the promotion's) on a card that
     // has no tap action of its own: a click, Space and Enter each open the
     // buy screen once.

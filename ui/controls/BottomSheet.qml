@@ -20,6 +20,8 @@ T.Popup {
     enter: Transition { NumberAnimation { property: "y"; from: sheet.parent.height; to: sheet.parent.height - sheet.height; duration: 220; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "y"; to: sheet.parent.height; duration: 180 } }
     T.Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.pageBackground, 0.6) }
+    // Closed, it gives the keyboard back to the control that opened it.
+    readonly property FocusReturn focusReturn: FocusReturn { popup: sheet }
     background: Rectangle {
         color: Theme.sheetBackground
         radius: 28

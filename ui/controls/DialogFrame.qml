@@ -33,6 +33,8 @@ T.Dialog {
         border.color: Theme.outline
     }
     T.Overlay.modal: Rectangle { color: Theme.withAlpha(Theme.pageBackground, 0.6) }
+    // Closed, it gives the keyboard back to the control that opened it.
+    readonly property FocusReturn focusReturn: FocusReturn { popup: dialog }
 
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
