@@ -146,6 +146,32 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // Tab through the menu sheet to its last item: each one reached is in
+    // the sheet's view, the last ("خروج از حساب") too, below the fold at
+    // this size.
+    void tabbingThroughTheMenuKeepsTheFocusInView()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.click(QStringLiteral("menuButton")));
+        QVERIFY(client.waitFor(QStringLiteral("menuPrimary")));
+        QVERIFY(client.waitSettled(QStringLiteral("menuPrimary")));
+        const QString last = QStringLiteral("menu_signout");
+        bool reached = false;
+        for (int i = 0; i < 30 && !reached; ++i) {
+            QVERIFY(client.keys({QStringLiteral("Tab")}));
+            QTest::qWait(60);
+            reached = client.prop(last, QStringLiteral("activeFocus")).toBool();
+        }
+        QVERIFY(reached);
+        const QJsonObject item = client.call(QStringLiteral("find"), {{"name", last}});
+        const double bottom = item.value(u"y").toDouble() + item.value(u"height").toDouble();
+        QVERIFY2(bottom <= 860 && item.value(u"y").toDouble() >= 0, // the window's 460 x 860
+                 qPrintable(QStringLiteral("the item from %1 to %2").arg(item.value(u"y").toDouble()).arg(bottom)));
+        QCOMPARE(client.stop(), 0);
+    }
+
     // The subscription card's buy chip (here the promotion's) on a card that
     // has no tap action of its own: a click, Space and Enter each open the
     // buy screen once.

@@ -40,6 +40,9 @@ T.Dialog {
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
 
     Flickable {
+        id: dialogScroll
+        // The control Tab brings stays in view.
+        readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: dialogScroll }
         anchors.fill: parent
         objectName: "dialogContent"
         clip: true

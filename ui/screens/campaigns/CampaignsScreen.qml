@@ -41,6 +41,8 @@ Backdrop {
 
     Flickable {
         id: scroll
+        // The control Tab brings stays in view.
+        readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: scroll }
         objectName: "campaignsScroll"
         anchors.fill: parent
         anchors.topMargin: bar.height

@@ -46,6 +46,8 @@ Backdrop {
 
     Flickable {
         id: narrow
+        // The control Tab brings stays in view.
+        readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: narrow }
         objectName: "narrowLayout"
         visible: !screen.wide
         enabled: visible
@@ -110,6 +112,8 @@ Backdrop {
 
         Flickable {
             id: startSide
+            // The control Tab brings stays in view.
+            readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: startSide }
             anchors.left: parent.left // the start side (mirrored)
             width: wideLayout.unit * 11
             height: parent.height
@@ -127,6 +131,8 @@ Backdrop {
         }
         Flickable {
             id: endSide
+            // The control Tab brings stays in view.
+            readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: endSide }
             anchors.right: parent.right
             width: wideLayout.unit * 9
             height: parent.height

@@ -48,6 +48,8 @@ Backdrop {
 
     Flickable {
         id: scroll
+        // The control Tab brings stays in view.
+        readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: scroll }
         anchors.fill: parent
         anchors.topMargin: bar.height
         contentHeight: column.implicitHeight + 48

@@ -17,6 +17,8 @@ Backdrop {
 
     Flickable {
         id: scroll
+        // The control Tab brings stays in view.
+        readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: scroll }
         anchors.fill: parent
         contentHeight: Math.max(column.implicitHeight + 48, height)
         boundsBehavior: Flickable.StopAtBounds

@@ -25,6 +25,9 @@ BottomSheet {
 
 
     Flickable {
+        id: menuScroll
+        // The control Tab brings stays in view.
+        readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: menuScroll }
         anchors.fill: parent
         LayoutMirroring.enabled: KitBridge.rightToLeft
         LayoutMirroring.childrenInherit: true

@@ -38,6 +38,8 @@ Backdrop {
 
     Flickable {
         id: scroll
+        // The control Tab brings stays in view.
+        readonly property KeepFocusInView keepFocus: KeepFocusInView { flickable: scroll }
         objectName: "referralScroll"
         anchors.fill: parent
         anchors.topMargin: bar.height
