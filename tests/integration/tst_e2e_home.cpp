@@ -63,6 +63,9 @@ private Q_SLOTS:
         QCOMPARE(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"));
         QVERIFY(client.connectTunnel());
         QCOMPARE(client.text(QStringLiteral("statusSubtitle")), QStringLiteral("برای قطع اتصال بزنید"));
+        // Connected, a screen reader can name every control (the ping chip too).
+        QTRY_VERIFY(client.shown(QStringLiteral("pingChip")));
+        QCOMPARE(client.unnamedControls(), QString());
         // The session's system proxy points at the core.
         const QString gnome = QStringLiteral("org.gnome.system.proxy");
         QCOMPARE(client.proxySetting(gnome, QStringLiteral("mode")), QStringLiteral("'manual'"));

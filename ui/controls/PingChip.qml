@@ -12,6 +12,8 @@ Pressable {
     readonly property color tone: latencyClass === Latency.Success ? Theme.success : (latencyClass === Latency.Warning ? Theme.warning : Theme.danger)
 
     objectName: "pingChip"
+    // Said by a screen reader: the figure, and what a press does.
+    text: measuring ? "پینگ: در حال اندازه‌گیری" : "پینگ: " + value + "، برای اندازه‌گیری دوباره بزنید"
     busy: measuring
     ringRadius: height / 2
     implicitWidth: row.implicitWidth + 28
