@@ -10,8 +10,10 @@ ButtonBase {
     property string label
     // Said by a screen reader (never drawn: the label is).
     text: label
-    // Busy, with a spinner instead of the label.
+    // Busy, with a spinner instead of the label (or, without `spins`, with
+    // the label, which then says it is busy itself: "...").
     property alias loading: control.busy
+    property bool spins: true
 
     implicitWidth: Math.max(160, row.implicitWidth + 48)
     implicitHeight: 54
@@ -71,7 +73,7 @@ ButtonBase {
             id: row
             anchors.centerIn: parent
             spacing: 8
-            visible: !control.loading
+            visible: !control.loading || !control.spins
             Text {
                 visible: control.iconName !== ""
                 text: control.iconName
@@ -93,7 +95,7 @@ ButtonBase {
             anchors.centerIn: parent
             width: 24
             height: 24
-            visible: control.loading
+            visible: control.loading && control.spins
         }
     }
 }

@@ -70,6 +70,39 @@ TestCase {
         compare(taps, 2)
     }
 
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // Busy, the button shows its spinner, or (without `spins`) its label:
+    // "..." where the design wants the dots; taps are ignored either way.
+    function test_aBusyButtonShowsItsSpinnerOrItsLabel_data() {
+        return [ { tag: "spinner", spins: true }, { tag: "label", spins: false } ]
+    }
+    function test_aBusyButtonShowsItsSpinnerOrItsLabel(data) {
+        const b = createTemporaryObject(brand, root, { loading: true, spins: data.spins, label: "..." })
+        waitForRendering(b)
+        compare(find(b, "spinner").visible, data.spins)
+        let label = null
+        const walk = item => {
+            if (item.text === "..." && item !== b && item.visible)
+                label = item
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(b)
+        compare(label !== null && label.parent.visible, !data.spins)
+        mouseClick(b)
+        compare(taps, 0)
+    }
+
     function test_pressableWithoutActionIsSkippedByTab() {
         const s = createTemporaryObject(scene, root)
         s.first.forceActiveFocus(Qt.TabFocusReason)

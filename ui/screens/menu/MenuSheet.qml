@@ -300,6 +300,7 @@ BottomSheet {
                 width: (parent.width - 10) / 2
                 label: menu.busy ? "..." : "ورود تلویزیون"
                 busy: menu.busy
+                spins: false
                 onClicked: menu.startApproveTv(code.text)
             }
         }
