@@ -282,6 +282,15 @@ private:
             }
             return answer;
         }
+        if (cmd == u"focused") {
+            // The item with the keyboard focus: its name (or its type, when it
+            // has none), whether it is shown, and its accessible name.
+            QQuickItem *focused = window_->activeFocusItem();
+            if (!focused)
+                return {{"ok", true}, {"found", false}};
+            return {{"ok", true}, {"found", true}, {"name", focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className()) : focused->objectName()},
+                    {"visible", focused->isVisible()}, {"text", focused->property("text").toString()}};
+        }
         if (cmd == u"unnamedControls") {
             // The controls Tab can reach on screen that a screen reader
             // would announce without a name.

@@ -149,6 +149,31 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // A banner closed from the keyboard hands the focus on to the next
+    // control, which is on screen and has a name; the next Tab goes on
+    // from there, not from the top.
+    void aBannerClosedByKeyboardHandsTheFocusOn()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("expired"), QStringLiteral("expired1234")));
+        QVERIFY(client.waitFor(QStringLiteral("renewBanner")));
+        bool reached = false;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            QVERIFY(client.keys({QStringLiteral("Tab")}));
+            QTest::qWait(30);
+            reached = client.prop(QStringLiteral("renewBannerClose"), QStringLiteral("activeFocus")).toBool();
+        }
+        QVERIFY(reached);
+        QVERIFY(client.keys({QStringLiteral("Space")}));
+        QTRY_VERIFY(!client.shown(QStringLiteral("renewBanner")));
+        const QJsonObject focused = client.call(QStringLiteral("focused"));
+        QVERIFY2(focused.value(u"found").toBool() && focused.value(u"visible").toBool() && !focused.value(u"text").toString().isEmpty(),
+                 QJsonDocument(focused).toJson(QJsonDocument::Compact).constData());
+        QVERIFY(focused.value(u"name").toString() != u"renewBannerClose");
+        QCOMPARE(client.stop(), 0);
+    }
+
     // Tab through the menu sheet to its last item: each one reached is in
     // the sheet's view, the last ("خروج از حساب") too, below the fold at
     // this size.

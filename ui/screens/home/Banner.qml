@@ -87,7 +87,24 @@ Panel {
             anchors.verticalCenter: parent.verticalCenter
             width: 36; height: 36
             circle: true
-            onClicked: banner.closed()
+            onClicked: {
+                // The keyboard goes on to what follows the banner, not with
+                // the banner out of sight.
+                if (close.activeFocus) {
+                    let next = close.nextItemInFocusChain(true)
+                    const inBanner = item => {
+                        for (let p = item; p; p = p.parent)
+                            if (p === banner)
+                                return true
+                        return false
+                    }
+                    for (let i = 0; next && i < 50 && inBanner(next); ++i)
+                        next = next.nextItemInFocusChain(true)
+                    if (next)
+                        next.forceActiveFocus(Qt.TabFocusReason)
+                }
+                banner.closed()
+            }
             text: "بستن"
             ToolTip.visible: hovered
             ToolTip.text: "بستن"
