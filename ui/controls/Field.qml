@@ -14,6 +14,9 @@ Column {
     // "ZV-DEMO-12345" keeps all twelve characters it is allowed.
     property int maximumLength: 32767
     property string hint
+    // The hint as a placeholder (the TV code's "------"): shown in place
+    // while the field is empty, gone once something is typed, never a label.
+    property bool placeholder: false
     property string errorText: ""
     // Latin content (usernames, passwords, codes) runs left to right.
     property bool leftToRight: false
@@ -96,13 +99,18 @@ Column {
             anchors.right: parent.right
             anchors.leftMargin: input.leftPadding
             anchors.rightMargin: input.rightPadding
-            y: input.floating ? 8 : (input.height - height) / 2
+            readonly property bool up: input.floating && !field.placeholder
+            visible: !field.placeholder || input.text.length === 0
+            y: up ? 8 : (input.height - height) / 2
             text: field.hint
-            color: input.inError ? Theme.danger : (input.activeFocus ? Theme.brandCyan : Theme.mutedText)
-            size: input.floating ? 11.5 : 14
+            color: input.inError ? Theme.danger : (input.activeFocus && !field.placeholder ? Theme.brandCyan : Theme.mutedText)
+            size: up ? 11.5 : (field.placeholder ? field.textSize : 14)
+            font.letterSpacing: field.placeholder ? field.letterSpacing : 0
             // On the application's start side (right to left: the right),
-            // whichever way the content runs.
-            horizontalAlignment: input.LayoutMirroring.enabled ? Text.AlignLeft
+            // whichever way the content runs; a centred field's placeholder
+            // in its middle.
+            horizontalAlignment: field.placeholder && field.centred ? Text.AlignHCenter
+                                 : input.LayoutMirroring.enabled ? Text.AlignLeft
                                  : (field.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft)
             Behavior on y { NumberAnimation { duration: 120 } }
         }

@@ -78,6 +78,31 @@ TestCase {
         compare(s.password.input.displayText, "abc12")
     }
 
+    Component {
+        id: tvCode
+        Field { width: 300; hint: "------"; placeholder: true; centred: true; leftToRight: true; textSize: 22; letterSpacing: 8 }
+    }
+
+    // A placeholder hint stays in place while the field is empty, focused
+    // or not, and is gone once digits are typed: it never floats up as a
+    // label of dashes.
+    function test_aPlaceholderNeverFloats() {
+        const f = createTemporaryObject(tvCode, root)
+        const label = child(f, "fieldLabel")
+        verify(label.visible)
+        const resting = label.y
+        verify(resting > 8)
+        f.input.forceActiveFocus()
+        wait(200)
+        compare(label.y, resting)
+        verify(label.visible)
+        f.text = "123"
+        verify(!label.visible)
+        f.text = ""
+        verify(label.visible)
+        compare(label.y, resting)
+    }
+
     // Pastes through the clipboard, as a user would.
     function paste(scene, text) {
         scene.source.text = text

@@ -282,6 +282,7 @@ BottomSheet {
             objectName: "tvCodeField"
             width: parent.width
             hint: "------"
+            placeholder: true
             leftToRight: true
             centred: true
             textSize: 22
