@@ -28,6 +28,24 @@ private Q_SLOTS:
         ClientFixture client;
         QVERIFY(client.start(server_));
         QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
+        {
+            // The chosen tab's highlight has no light rim along its top: the
+            // row above its edge is as dark as the tab bar beside it.
+            QTest::qWait(400);
+            QTemporaryDir shots;
+            const QString path = shots.filePath(QStringLiteral("login.png"));
+            QVERIFY(client.screenshot(path));
+            const QImage picture(path);
+            const QJsonObject h = client.call(QStringLiteral("find"), {{"name", "tabHighlight"}});
+            const int cx = int(h["x"].toDouble() + h["width"].toDouble() / 2);
+            const int top = int(std::round(h["y"].toDouble()));
+            const double scale = picture.width() / 460.0;
+            // The row just above the highlight's top edge, against the bar
+            // beside the highlight (a grey line there was 139 against 24).
+            const int above = qGray(picture.pixel(int(cx * scale), int((top - 1) * scale)));
+            const int bar = qGray(picture.pixel(int((cx - h["width"].toDouble()) * scale), int((top + 2) * scale)));
+            QVERIFY2(above < bar + 40, qPrintable(QStringLiteral("above the highlight %1, the bar %2").arg(above).arg(bar)));
+        }
         // Persian letters and spaces are dropped as typed.
         QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("de مو mo")));
         QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString(), QStringLiteral("demo"));

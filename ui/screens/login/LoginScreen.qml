@@ -68,12 +68,13 @@ Backdrop {
                 color: Theme.surface
                 border.width: 1
                 border.color: Theme.outline
-                Rectangle {
-                    // The highlight slides to the chosen tab.
+                Item {
+                    // The highlight slides to the chosen tab (the gradient
+                    // alone: a rectangle behind it showed at its rim).
+                    objectName: "tabHighlight"
                     y: 4
                     width: (parent.width - 8) / 2
                     height: parent.height - 8
-                    radius: 14
                     x: form.registering ? 4 : parent.width / 2
                     Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                     GradientBox { anchors.fill: parent; radius: 14 }
