@@ -98,6 +98,34 @@ struct PrivateBus {
     }
 };
 
+// A tray host of the test's own on a bus: a StatusNotifier watcher, served
+// from a thread of its own (the client's calls to it block the test's).
+struct TrayHost {
+    QString connection;
+    TrayWatcher watcher;
+    QThread thread;
+    bool start(const QString &address, const QString &name)
+    {
+        connection = name;
+        QDBusConnection link = QDBusConnection::connectToBus(address, name);
+        if (!link.isConnected())
+            return false;
+        watcher.moveToThread(&thread);
+        thread.start();
+        return link.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
+            && link.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+    QDBusConnection bus() const { return QDBusConnection(connection); }
+    ~TrayHost()
+    {
+        thread.quit();
+        thread.wait();
+        if (!connection.isEmpty())
+            QDBusConnection::disconnectFromBus(connection);
+    }
+};
+
 // One entry of a menu as the dbusmenu protocol lays it out.
 struct MenuEntry {
     int id = 0;
@@ -237,19 +265,10 @@ private Q_SLOTS:
         PrivateBus privateBus;
         QVERIFY(privateBus.start());
         const QString address = privateBus.address;
-        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("tray-host"));
-        QVERIFY(bus.isConnected());
-        TrayWatcher watcher;
-        QThread hostThread;
-        watcher.moveToThread(&hostThread);
-        hostThread.start();
-        const auto stopHost = qScopeGuard([&hostThread] {
-            hostThread.quit();
-            hostThread.wait();
-        });
-        QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        TrayHost host;
+        QVERIFY(host.start(address, QStringLiteral("tray-host")));
+        QDBusConnection bus = host.bus();
+        TrayWatcher &watcher = host.watcher;
 
         ClientFixture client;
         client.sessionBus = address;
@@ -365,20 +384,9 @@ private Q_SLOTS:
         QTest::qWait(2500); // past the moment the icon is made without a host
         QVERIFY(!client.call(QStringLiteral("tray")).value(u"iconShown").toBool());
 
-        QDBusConnection bus = QDBusConnection::connectToBus(privateBus.address, QStringLiteral("late-tray-host"));
-        QVERIFY(bus.isConnected());
-        const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("late-tray-host")); });
-        TrayWatcher watcher;
-        QThread hostThread;
-        watcher.moveToThread(&hostThread);
-        hostThread.start();
-        const auto stopHost = qScopeGuard([&hostThread] {
-            hostThread.quit();
-            hostThread.wait();
-        });
-        QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        TrayHost host;
+        QVERIFY(host.start(privateBus.address, QStringLiteral("late-tray-host")));
+        TrayWatcher &watcher = host.watcher;
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.last().isEmpty(), 10000);
         const QJsonObject tray = client.call(QStringLiteral("tray"));
         QVERIFY(tray.value(u"iconShown").toBool());
