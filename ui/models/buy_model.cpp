@@ -85,14 +85,12 @@ std::optional<qint64> amountOf(const Json &payment)
     return toman;
 }
 
-// The same amount in Rial (ten to the Toman).
+// The same amount in Rial (ten to the Toman; the bound above keeps the
+// product well within 64 bits).
 std::optional<qint64> rialOf(const Json &payment)
 {
     const std::optional<qint64> toman = amountOf(payment);
-    qint64 rial = 0;
-    if (!toman || __builtin_mul_overflow(*toman, qint64(10), &rial))
-        return std::nullopt;
-    return rial;
+    return toman ? std::optional<qint64>(*toman * 10) : std::nullopt;
 }
 
 std::optional<QString> httpsAddress(const Json &payment)
