@@ -355,6 +355,16 @@ private:
             click(centre);
             return {{"ok", true}};
         }
+        if (cmd == u"wheel") {
+            // The mouse wheel turned over the item's centre: {"dy": 120} is
+            // one notch up (towards the start), negative ones down.
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const QPoint delta(0, command.value(u"dy").toInt(-120));
+            QWheelEvent wheel(at, window_->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(window_, &wheel);
+            return {{"ok", true}};
+        }
         if (cmd == u"type") {
             // Whatever takes text inside the item (a field's text input).
             QQuickItem *focus = inputOf(item);

@@ -104,6 +104,74 @@ private Q_SLOTS:
         QCOMPARE(server_.count("/v1/support"), 0);
         QCOMPARE(client.stop(), 0);
     }
+
+    // A chat opens on its newest message whatever its length and the
+    // heights of its rows, and keeps to it as answers come, until the user
+    // scrolls up to read.
+    void aLongChatOpensAtItsNewest_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("spacing");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("20 over ten days") << 20 << 43200 << QSize(460, 860);
+        QTest::newRow("200") << 200 << 60 << QSize(460, 860);
+        QTest::newRow("2000") << 2000 << 60 << QSize(460, 860);
+        QTest::newRow("2000, wide") << 2000 << 60 << QSize(1280, 720);
+    }
+    void aLongChatOpensAtItsNewest()
+    {
+        QFETCH(int, count);
+        QFETCH(int, spacing);
+        QFETCH(QSize, size);
+        const qint64 last = server_.control(QStringLiteral("/control/support-reply"),
+                                            Json{{"count", count}, {"spacing", spacing}, {"from", "user"},
+                                                 {"text", "پیامی برای آزمودن طول گفتگو که در چند سطر می‌شکند."}})["id"]
+                                .get<qint64>();
+        ClientFixture client;
+        QVERIFY(client.start(server_, size));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.click(QStringLiteral("supportButton")));
+        QVERIFY(client.waitFor(QStringLiteral("supportList")));
+        const auto newest = [&](qint64 id) { return QStringLiteral("message_%1").arg(id); };
+        // Wholly on screen, above the composer, and the list at rest there.
+        const auto inView = [&](const QString &name) {
+            const QRectF item = client.box(name);
+            const QRectF list = client.box(QStringLiteral("supportList"));
+            return !item.isEmpty() && item.top() >= list.top() - 0.5 && item.bottom() <= list.bottom() + 0.5;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inView(newest(last)), 10000);
+        QTest::qWait(800); // rows built later do not push it away
+        QVERIFY(inView(newest(last)));
+        const QRectF list = client.box(QStringLiteral("supportList"));
+        // The end of the list, not empty space past it: the newest bubble
+        // is the lowest thing drawn, near the list's bottom.
+        QVERIFY2(client.box(newest(last)).bottom() > list.bottom() - 40,
+                 qPrintable(QStringLiteral("%1 above the end").arg(list.bottom() - client.box(newest(last)).bottom())));
+
+        // An answer while the user is at the end: brought into view.
+        const qint64 answer = server_.control(QStringLiteral("/control/support-reply"), Json{{"text", "در خدمتیم."}})["id"].get<qint64>();
+        QTRY_VERIFY_WITH_TIMEOUT(inView(newest(answer)), 10000);
+        QTest::qWait(600);
+        QVERIFY(inView(newest(answer)));
+
+        // Scrolled up to read: the next answer leaves the place alone.
+        QVERIFY(client.wheel(QStringLiteral("supportList"), 3));
+        QTRY_VERIFY(!inView(newest(answer)));
+        QTRY_VERIFY(!client.prop(QStringLiteral("supportList"), QStringLiteral("moving")).toBool()); // the wheel's glide
+        const double reading = client.prop(QStringLiteral("supportList"), QStringLiteral("contentY")).toDouble();
+        const qint64 next = server_.control(QStringLiteral("/control/support-reply"), Json{{"text", "پاسخ بعدی"}})["id"].get<qint64>();
+        QTRY_VERIFY_WITH_TIMEOUT(client.call(QStringLiteral("find"), {{"name", newest(next)}}).value(u"found").toBool()
+                                     || client.prop(QStringLiteral("supportList"), QStringLiteral("count")).toInt() > count + 2,
+                                 10000);
+        QTest::qWait(600);
+        QCOMPARE(client.prop(QStringLiteral("supportList"), QStringLiteral("contentY")).toDouble(), reading);
+        QVERIFY(!inView(newest(next)));
+        // The user's own message takes the list to the end again.
+        QVERIFY(client.type(QStringLiteral("composer"), QStringLiteral("ممنون")));
+        QVERIFY(client.click(QStringLiteral("sendButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(inView(newest(next + 1)), 10000);
+        QCOMPARE(client.stop(), 0);
+    }
 };
 
 QTEST_MAIN(TestE2eSupport)

@@ -303,6 +303,20 @@ public:
         return call(QStringLiteral("keys"), {{"name", name}, {"keys", QJsonArray::fromStringList(names)}})
             .value(u"ok").toBool();
     }
+    // The mouse wheel over the named item, notches up (negative: down).
+    bool wheel(const QString &name, int notches)
+    {
+        return call(QStringLiteral("wheel"), {{"name", name}, {"dy", 120 * notches}}).value(u"ok").toBool();
+    }
+    // The named item's box in the window while it is shown (empty when not).
+    QRectF box(const QString &name)
+    {
+        const QJsonObject r = call(QStringLiteral("find"), {{"name", name}});
+        if (!r.value(u"found").toBool() || !r.value(u"visible").toBool())
+            return QRectF();
+        return QRectF(r.value(u"x").toDouble(), r.value(u"y").toDouble(), r.value(u"width").toDouble(),
+                      r.value(u"height").toDouble());
+    }
     bool screenshot(const QString &path)
     {
         return call(QStringLiteral("screenshot"), {{"path", path}}).value(u"ok").toBool();

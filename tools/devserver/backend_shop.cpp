@@ -508,24 +508,42 @@ std::optional<HttpServer::Response> Backend::controlShop(const QByteArray &path,
     }
     if (path == "/control/support-reply") {
         // {"username": "demo", "text": "...", "image": "<Base64>", "at": 1700000000,
-        //  "from": "support"}: a message in the chat, now or at the time
-        // given (from support unless "from" says "user"); any bytes are
-        // kept as its picture, pictures or not.
-        Message m;
-        m.username = QString::fromStdString(body.value("username", std::string("demo")));
-        m.image = QByteArray::fromBase64(QByteArray::fromStdString(body.value("image", std::string())));
-        m.object = Json::object();
-        m.object["id"] = nextMessageId_++;
-        m.object["from"] = body.value("from", std::string("support"));
-        m.object["text"] = body.value("text", std::string(m.image.isEmpty() ? "پاسخ پشتیبانی" : ""));
-        if (!m.image.isEmpty())
-            m.object["image"] = true;
-        m.object["at"] = body.value("at", now());
-        messages_.append(m);
-        auto user = users_.find(m.username);
-        if (user != users_.end() && m.object["from"] != "user")
-            ++user->supportUnread;
-        return reply(200, m.object);
+        //  "from": "support", "count": 1, "spacing": 60}: a message in the
+        // chat, now or at the time given (from support unless "from" says
+        // "user"); any bytes are kept as its picture, pictures or not. With
+        // a count, that many: the sender alternating from the one given, the
+        // text one to five times over, "spacing" seconds apart ending at the
+        // time given.
+        const int count = std::clamp(body.value("count", 1), 1, 100000);
+        const QString username = QString::fromStdString(body.value("username", std::string("demo")));
+        const QByteArray image = QByteArray::fromBase64(QByteArray::fromStdString(body.value("image", std::string())));
+        const std::string from = body.value("from", std::string("support"));
+        const std::string text = body.value("text", std::string(image.isEmpty() ? "پاسخ پشتیبانی" : ""));
+        const qint64 at = body.value("at", now());
+        const qint64 spacing = body.value("spacing", qint64(60));
+        Json last;
+        for (int i = 0; i < count; ++i) {
+            Message m;
+            m.username = username;
+            m.image = image;
+            m.object = Json::object();
+            m.object["id"] = nextMessageId_++;
+            const bool flip = count > 1 && i % 2 == 1;
+            m.object["from"] = flip ? (from == "user" ? "support" : "user") : from;
+            std::string words = text;
+            for (int k = 0; count > 1 && k < (i * 7) % 5; ++k)
+                words += " " + text;
+            m.object["text"] = words;
+            if (!m.image.isEmpty())
+                m.object["image"] = true;
+            m.object["at"] = at - qint64(count - 1 - i) * spacing;
+            messages_.append(m);
+            auto user = users_.find(m.username);
+            if (user != users_.end() && m.object["from"] != "user")
+                ++user->supportUnread;
+            last = m.object;
+        }
+        return reply(200, last);
     }
     if (path == "/control/campaigns") {
         // {"items": [...], "won": [...]} replaces the campaigns; {} brings

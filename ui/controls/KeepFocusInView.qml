@@ -7,6 +7,8 @@ QtObject {
     id: keeper
     required property Flickable flickable
     property real margin: 16
+    // It scrolled the flickable.
+    signal moved()
 
     function within(outer, item) {
         for (let i = item; i; i = i.parent)
@@ -26,7 +28,11 @@ QtObject {
         else if (r.y + r.height + keeper.margin > y + f.height)
             y = Math.min(r.y - keeper.margin, r.y + r.height + keeper.margin - f.height)
         const most = f.originY + Math.max(0, f.contentHeight - f.height)
-        f.contentY = Math.max(f.originY, Math.min(y, most))
+        y = Math.max(f.originY, Math.min(y, most))
+        if (y !== f.contentY) {
+            f.contentY = y
+            keeper.moved()
+        }
     }
 
     property Connections watch: Connections {

@@ -239,7 +239,7 @@ QCoro::Task<void> SupportModel::fetchTask()
     loadError_.reset();
     update();
     if (added) {
-        Q_EMIT scrollToEnd();
+        Q_EMIT scrollToEnd(false);
         if (state_)
             state_->clearSupportUnread();
     }
@@ -300,7 +300,7 @@ QCoro::Task<void> SupportModel::sendTask(QString text, std::optional<QByteArray>
         if (const std::optional<Message> m = parse(*stored))
             take(*m);
     update();
-    Q_EMIT scrollToEnd();
+    Q_EMIT scrollToEnd(true);
 }
 
 void SupportModel::pickImage()

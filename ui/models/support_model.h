@@ -125,8 +125,9 @@ Q_SIGNALS:
     void toast(const QString &text, bool error);
     // The composer's text was sent: empty it.
     void composerSent();
-    // New messages are at the end: scroll there.
-    void scrollToEnd();
+    // New messages are at the end: scroll there, when the user is there
+    // already or, for the user's own message (own), always.
+    void scrollToEnd(bool own);
     void pickerWanted();
 
 private:

@@ -18,19 +18,30 @@ Backdrop {
         id: supportChat
         onToast: (text, error) => Toasts.show(text, error)
         onComposerSent: composer.text = ""
-        onScrollToEnd: toEnd.restart()
+        onScrollToEnd: own => {
+            if (own)
+                list.following = true
+            if (list.following)
+                toEnd.restart()
+        }
         onPickerWanted: picker.open()
         Component.onCompleted: fetch()
     }
 
-    // After the next frame, a 250 ms ease-out scroll to the end.
+    // After the next frame, a 250 ms ease-out scroll to the end; the
+    // chat's first messages are shown at their end at once.
     Timer {
         id: toEnd
         interval: 16
         onTriggered: {
             if (!list.visible)
                 return
-            scrollAnimation.to = Math.max(list.originY, list.originY + list.contentHeight - list.height)
+            if (!list.opened) {
+                list.opened = true
+                list.snapToEnd()
+                return
+            }
+            scrollAnimation.to = list.endY
             scrollAnimation.restart()
         }
     }
@@ -40,6 +51,8 @@ Backdrop {
         property: "contentY"
         duration: 250
         easing.type: Easing.OutCubic
+        // Rows built on the way may have other heights than estimated.
+        onFinished: if (list.following) list.snapToEnd()
     }
 
     FileDialog {
@@ -144,6 +157,33 @@ Backdrop {
                 clip: true
                 model: supportChat.messages
                 boundsBehavior: Flickable.StopAtBounds
+
+                // The list keeps to its newest message while the user is
+                // there; scrolling up to read lets go of it, coming back
+                // to the end takes it up again. Where the end is, is only
+                // known once the rows there are built: whenever the
+                // content's height changes, the view goes to it again.
+                property bool following: true
+                property bool opened: false
+                readonly property real endY: originY + Math.max(0, contentHeight - height)
+                function atEnd() { return contentY >= endY - 24 }
+                function snapToEnd() {
+                    // Twice: building the last rows corrects the estimate
+                    // the first one went by.
+                    positionViewAtEnd()
+                    positionViewAtEnd()
+                }
+                onContentHeightChanged: if (opened && following && !scrollAnimation.running) Qt.callLater(snapToEnd)
+                onHeightChanged: if (opened && following && !scrollAnimation.running) Qt.callLater(snapToEnd)
+                onMovementStarted: {
+                    scrollAnimation.stop()
+                    following = false
+                }
+                onMovementEnded: following = atEnd()
+                readonly property KeepFocusInView keepFocus: KeepFocusInView {
+                    flickable: list
+                    onMoved: list.following = list.atEnd()
+                }
                 header: Item {
                     width: list.width
                     height: welcome.height + 14 + 8
