@@ -105,6 +105,33 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // A send that failed says so in a toast over the composer; the tap on
+    // the send button under it retries at once instead of only closing it.
+    void aFailedSendIsRetriedThroughItsToast()
+    {
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.click(QStringLiteral("supportButton")));
+        QVERIFY(client.waitFor(QStringLiteral("supportList")));
+        server_.control(QStringLiteral("/control/override"),
+                        Json{{"path", "/v1/support"}, {"method", "POST"}, {"times", 1}, {"status", 503},
+                             {"body", Json{{"ok", false}, {"code", "busy"}, {"message", "سرور مشغول است."}}}});
+        QVERIFY(client.type(QStringLiteral("composer"), QStringLiteral("سلام")));
+        QVERIFY(client.click(QStringLiteral("sendButton")));
+        QTRY_COMPARE(client.prop(QStringLiteral("toastText"), QStringLiteral("text")).toString(), QStringLiteral("سرور مشغول است."));
+        QTRY_VERIFY(client.shown(QStringLiteral("toast")));
+        QCOMPARE(userMessages().size(), 1u);
+        // The toast lies over the send button.
+        const QRectF toast = client.box(QStringLiteral("toast"));
+        const QRectF send = client.box(QStringLiteral("sendButton"));
+        QVERIFY2(toast.intersects(send), "the toast is clear of the composer: this test shows nothing");
+        QVERIFY(client.click(QStringLiteral("sendButton")));
+        QTRY_COMPARE(userMessages().size(), 2u);
+        QTRY_COMPARE(client.prop(QStringLiteral("composer"), QStringLiteral("text")).toString(), QString());
+        QCOMPARE(client.stop(), 0);
+    }
+
     // A chat opens on its newest message whatever its length and the
     // heights of its rows, and keeps to it as answers come, until the user
     // scrolls up to read.

@@ -192,7 +192,7 @@ HttpServer::Response Backend::handleApi(const HttpServer::Request &request)
     const QByteArray path = request.path();
     int delayMs = 0;
     const auto o = overrides_.find(path);
-    if (o != overrides_.end() && o->remaining != 0) {
+    if (o != overrides_.end() && o->remaining != 0 && (o->method.isEmpty() || o->method == request.method)) {
         HttpServer::Response response{o->hang ? HttpServer::Action::Hang : HttpServer::Action::Respond, o->status,
                                       o->body, o->contentType, o->delayMs};
         delayMs = o->delayMs;
@@ -576,8 +576,9 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
     }
     if (path == "/control/override") {
         // {"path": "/v1/me", "status": 502, "body": "<html>", "content_type": "text/html",
-        //  "delay_ms": 0, "hang": false, "times": -1}; with "pass": true the
-        //  normal answer comes, after delay_ms
+        //  "delay_ms": 0, "hang": false, "times": -1, "method": "POST"}; with
+        //  "pass": true the normal answer comes, after delay_ms; with a
+        //  method, only requests of that method are meant
         Override o;
         o.status = body.value("status", 200);
         const Json answer = body.value("body", Json::object());
@@ -588,6 +589,7 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
         o.hang = body.value("hang", false);
         o.pass = body.value("pass", false);
         o.remaining = body.value("times", -1);
+        o.method = QByteArray::fromStdString(body.value("method", std::string()));
         overrides_.insert(QByteArray::fromStdString(body.value("path", std::string())), o);
         return reply(200, Json::object());
     }

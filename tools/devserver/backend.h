@@ -91,6 +91,7 @@ private:
         bool hang = false;
         bool pass = false;  // the normal answer, only later (delay_ms)
         int remaining = -1; // answers left; -1 for every request
+        QByteArray method;  // only requests of this method; empty for all
     };
 
     HttpServer::Response connectSession(const QString &token, User &user, const Json &body);

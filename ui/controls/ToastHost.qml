@@ -5,8 +5,8 @@ import Zorvik.Kit
 // The one snack message of the window: shown by Toasts.show(text, error),
 // floating above the content at the bottom; a new message replaces the one
 // shown at once instead of waiting behind it. It lives in the window's
-// overlay above every sheet and dialog (they are there too), as a popup of
-// its own so that tapping it neither reaches nor closes what is below.
+// overlay above every sheet and dialog (they are there too); a tap on it
+// reaches what is below.
 Item {
     id: host
     anchors.fill: parent
@@ -34,21 +34,25 @@ Item {
     }
     Timer { id: hideTimer; interval: host.displayMs; onTriggered: host.shown = false }
 
-    T.Popup {
+    // A plain item of the overlay rather than a popup, and one that takes
+    // no input: a popup takes every press inside it (and an open modal
+    // sheet takes every press on an item of the overlay that is not its
+    // own), so a toast over the chat's send button or a sheet's control
+    // would eat the tap meant for it. Taps go through to what is below; the
+    // toast goes after its time or for the next one.
+    // (Asked of the host, which is in the window from the start: the layer
+    // is not, until it has its parent.)
+    readonly property Item overlay: T.Overlay.overlay
+    Item {
         id: layer
-        parent: T.Overlay.overlay
+        parent: host.overlay
         z: 1000
-        modal: false
-        dim: false
-        focus: false
-        closePolicy: T.Popup.NoAutoClose
-        padding: 0
-        background: null
         width: parent ? Math.min(parent.width - 32, 560) : 428
         height: snack.implicitHeight
         x: parent ? (parent.width - width) / 2 : 16
         y: parent ? parent.height - height - 20 : 0
         visible: snack.opacity > 0
+        enabled: false
 
         Rectangle {
             id: snack
@@ -96,7 +100,6 @@ Item {
                     wrapMode: Text.WordWrap
                 }
             }
-            TapHandler { onTapped: host.shown = false }
         }
     }
 }

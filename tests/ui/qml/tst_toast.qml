@@ -16,6 +16,26 @@ TestCase {
         BottomSheet {
             height: 300
             Rectangle { anchors.fill: parent; color: "#ff00ff" }
+            Pressable {
+                objectName: "sheetButton"
+                property int presses: 0
+                text: "دکمه"
+                anchors.fill: parent
+                onClicked: presses++
+            }
+        }
+    }
+
+    Component {
+        id: bottomButton
+        Pressable {
+            property int presses: 0
+            text: "ارسال"
+            x: 0
+            width: root.width
+            y: root.height - 120
+            height: 120
+            onClicked: presses++
         }
     }
 
@@ -52,7 +72,7 @@ TestCase {
         tryCompare(h.snack, "visible", false, 2000)
     }
 
-    function test_aToastShowsAboveAnOpenSheetAndTappingItLeavesTheSheet() {
+    function test_aToastShowsAboveAnOpenSheetAndATapOnItReachesTheSheet() {
         const h = createTemporaryObject(host, root, { displayMs: 10000 })
         const s = createTemporaryObject(sheet, root)
         s.open()
@@ -65,10 +85,30 @@ TestCase {
         const picture = grabImage(root)
         compare(String(picture.pixel(centre.x, centre.y)), String(Theme.raisedSurface))
         verify(centre.y > root.height - 300) // over the sheet's area
-        // A tap on the toast dismisses it and leaves the sheet open.
-        mouseClick(h.snack)
-        tryCompare(h, "shown", false, 1000)
+        // A tap on the toast is a tap on the sheet's control below it; the
+        // sheet stays open.
+        const button = child(s.contentItem, "sheetButton")
+        const at = h.snack.mapToItem(button, h.snack.width / 2, h.snack.height / 2)
+        verify(at.y > 0 && at.y < button.height)
+        mouseClick(button, at.x, at.y)
+        compare(button.presses, 1)
         verify(s.opened)
         s.close()
+    }
+
+    // A toast over a control (the chat's send button under an error) must
+    // not eat the tap that retries: the control gets it, the toast goes.
+    function test_aTapOnTheToastReachesTheControlBelow() {
+        const h = createTemporaryObject(host, root, { displayMs: 10000 })
+        const b = createTemporaryObject(bottomButton, root)
+        Toasts.show("ارسال نشد", true)
+        tryCompare(h.snack, "opacity", 1, 1000)
+        const centre = h.snack.mapToItem(b, h.snack.width / 2, h.snack.height / 2)
+        verify(centre.y > 0 && centre.y < b.height) // the toast lies over the button
+        mouseClick(b, centre.x, centre.y)
+        compare(b.presses, 1)
+        verify(h.shown) // it goes after its time
+        mouseClick(b, centre.x, centre.y)
+        compare(b.presses, 2)
     }
 }
