@@ -105,6 +105,56 @@ private Q_SLOTS:
         QCOMPARE(client.stop(), 0);
     }
 
+    // A picture far larger than the window: in its bubble and in the
+    // viewer at a bounded size, not black; bytes that claim to be a picture
+    // and are not show the broken-picture sign, not an empty box.
+    void aLargePictureShowsInTheViewer()
+    {
+        QByteArray large;
+        {
+            // 8000 × 8000: beyond what Qt decodes at full size (128 MB).
+            QImage image(8000, 8000, QImage::Format_RGB888);
+            image.fill(QColor(0x8b, 0x00, 0x8b));
+            QBuffer buffer(&large);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(image.save(&buffer, "PNG"));
+        }
+        QVERIFY(large.size() < 5242880);
+        const qint64 big = server_.control(QStringLiteral("/control/support-reply"),
+                                           Json{{"image", large.toBase64().toStdString()}})["id"].get<qint64>();
+        // A PNG cut short after its header: its size reads, its pixels do not.
+        const QByteArray whole = png(400, 300);
+        const qsizetype pixels = whole.indexOf("IDAT") + 4;
+        QVERIFY(pixels > 4);
+        const qint64 cut = server_.control(QStringLiteral("/control/support-reply"),
+                                           Json{{"image", whole.left(pixels + 6).toBase64().toStdString()}})["id"].get<qint64>();
+        ClientFixture client;
+        QVERIFY(client.start(server_));
+        QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
+        QVERIFY(client.click(QStringLiteral("supportButton")));
+        QVERIFY(client.waitFor(QStringLiteral("supportList")));
+        QTRY_VERIFY_WITH_TIMEOUT(client.shown(QStringLiteral("brokenPicture_%1").arg(cut)), 15000);
+        QVERIFY(!client.shown(QStringLiteral("shownPicture_%1").arg(cut)));
+
+        QTRY_VERIFY_WITH_TIMEOUT(client.shown(QStringLiteral("shownPicture_%1").arg(big)), 15000);
+        QVERIFY(client.click(QStringLiteral("shownPicture_%1").arg(big)));
+        QVERIFY(client.waitFor(QStringLiteral("pictureViewerClose")));
+        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("fullPicture"), QStringLiteral("status")).toString(), QStringLiteral("Ready"), 20000);
+        QVERIFY(!client.shown(QStringLiteral("pictureViewerBroken")));
+        // What the user sees in the middle of the viewer is the picture.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("viewer.png"));
+        QTest::qWait(300);
+        QVERIFY(client.screenshot(path));
+        const QImage shot(path);
+        const QRectF viewer = client.box(QStringLiteral("pictureArea"));
+        const double scale = shot.width() / client.box(QStringLiteral("supportScreen")).width();
+        const QColor centre = shot.pixelColor(int(viewer.center().x() * scale), int(viewer.center().y() * scale));
+        QVERIFY2(qAbs(centre.red() - 0x8b) < 8 && centre.green() < 8 && qAbs(centre.blue() - 0x8b) < 8,
+                 qPrintable(centre.name()));
+        QCOMPARE(client.stop(), 0);
+    }
+
     // A send that failed says so in a toast over the composer; the tap on
     // the send button under it retries at once instead of only closing it.
     void aFailedSendIsRetriedThroughItsToast()

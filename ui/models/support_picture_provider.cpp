@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace zorvik {
 
 SupportPictureProvider::SupportPictureProvider()
@@ -38,11 +40,14 @@ QImage SupportPictureProvider::requestImage(const QString &id, QSize *size, cons
     const QSize full = reader.size();
     if (full.isValid() && full.width() > 0 && full.height() > 0) {
         // Decoded at the size shown (proportions kept), never above the
-        // file's own.
+        // file's own, and never above kMaxSide on a side: a picture asked
+        // for at its full size (the viewer) would otherwise be refused
+        // beyond Qt's decoding limit and show nothing.
         const double byWidth = requestedSize.width() > 0 ? double(requestedSize.width()) / full.width() : 0.0;
         const double byHeight = requestedSize.height() > 0 ? double(requestedSize.height()) / full.height() : 0.0;
         // Enough to cover what was asked for.
-        const double scale = std::min(1.0, byWidth > 0 || byHeight > 0 ? std::max(byWidth, byHeight) : 1.0);
+        const double bound = double(kMaxSide) / std::max(full.width(), full.height());
+        const double scale = std::min({1.0, bound, byWidth > 0 || byHeight > 0 ? std::max(byWidth, byHeight) : 1.0});
         if (scale < 1.0)
             reader.setScaledSize(QSize(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale))));
     }

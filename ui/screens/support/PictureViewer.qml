@@ -4,7 +4,8 @@ import Zorvik.Kit
 
 // A picture full screen on black, 12 from the window's edges: the wheel,
 // a pinch or a double press zooms (up to five times), a drag moves it,
-// Escape or the close button leaves.
+// Escape or the close button leaves. A picture that cannot be shown says
+// so instead of leaving the black.
 T.Popup {
     id: viewer
     objectName: "pictureViewer"
@@ -54,6 +55,9 @@ T.Popup {
             y: (area.contentHeight - height) / 2
             smooth: true
             mipmap: true
+            // Decoded away from the window's thread (a large one takes a
+            // while); the provider bounds its size.
+            asynchronous: true
         }
         PinchHandler {
             target: null
@@ -69,6 +73,28 @@ T.Popup {
         TapHandler {
             onDoubleTapped: (eventPoint) => viewer.zoomTo(viewer.zoom > 1 ? 1 : 2.5,
                                                           eventPoint.position.x, eventPoint.position.y)
+        }
+    }
+    Spinner {
+        anchors.centerIn: parent
+        visible: full.status === Image.Loading
+        width: 34; height: 34
+        color: Theme.brandCyan
+    }
+    Column {
+        objectName: "pictureViewerBroken"
+        visible: full.status === Image.Error || (full.status === Image.Ready && full.implicitWidth <= 0)
+        anchors.centerIn: parent
+        width: parent.width - 48
+        spacing: 12
+        Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "broken_image"; size: 56; color: Theme.mutedText }
+        AppText {
+            objectName: "pictureViewerBrokenText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            color: Theme.mutedText
+            text: "این عکس را نمی‌شود نمایش داد."
         }
     }
     Pressable {

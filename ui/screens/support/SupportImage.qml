@@ -17,11 +17,13 @@ Item {
     required property int shownHeight
     objectName: "picture_" + messageId
     width: 220
-    height: (state === SupportModel.PictureShown ? shownHeight : 140) + 6
+    // Shown, unless its bytes fail to decode after all.
+    readonly property bool drawn: state === SupportModel.PictureShown && image.status !== Image.Error
+    height: (drawn ? shownHeight : 140) + 6
     Component.onCompleted: if (wanted) chat.showPicture(messageId)
 
     Rectangle {
-        visible: picture.state !== SupportModel.PictureShown
+        visible: !picture.drawn
         width: 220; height: 140
         radius: 12
         color: Qt.rgba(0, 0, 0, 0.26)
@@ -35,7 +37,7 @@ Item {
         Icon {
             objectName: "brokenPicture_" + picture.messageId
             anchors.centerIn: parent
-            visible: picture.state === SupportModel.PictureBroken
+            visible: picture.state === SupportModel.PictureBroken || (picture.state === SupportModel.PictureShown && !picture.drawn)
             name: "broken_image"
             size: 34
             color: Theme.mutedText
@@ -44,7 +46,7 @@ Item {
 
     Pressable {
         objectName: "shownPicture_" + picture.messageId
-        visible: picture.state === SupportModel.PictureShown
+        visible: picture.drawn
         text: "نمایش عکس"
         width: 220
         height: picture.shownHeight
