@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(m.cards().at(0).fraction, 1.0);
         QCOMPARE(m.cards().at(1).progress, utf8("۰ از ۵"));
         QCOMPARE(m.cards().at(1).fraction, 0.0);
-        QCOMPARE(m.nextProgress(), utf8("۵ / ۵"));
+        QCOMPARE(m.nextProgress(), utf8("\u200F۵ / ۵"));
         QCOMPARE(m.nextFraction(), 1.0);
         QVERIFY(m.ticking());
         // A tick redraws the countdown's card only.
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(s->model->historyRows().at(1).title, utf8("طرح"));
         QCOMPARE(s->model->historyRows().at(1).gift, utf8("۲.۵ گیگ"));
         // The next reward: the first open invitation campaign.
-        QCOMPARE(s->model->nextProgress(), utf8("۰ / ۱"));
+        QCOMPARE(s->model->nextProgress(), utf8("\u200F۰ / ۱"));
         // No referral object: no code, nothing to copy.
         QCOMPARE(s->model->inviteStats(), utf8("۰ دعوت • ۰ خرید"));
         QSignalSpy toasts(s->model.get(), &CampaignsModel::toast);

@@ -1,5 +1,6 @@
 // Latin names inside Persian sentences, read back from the laid-out glyphs
 // (what the screen draws), not from the string.
+#include "campaigns_model.h"
 #include "forgot_password_model.h"
 
 #include <QFontDatabase>
@@ -92,6 +93,20 @@ private Q_SLOTS:
         const qreal q = drawn.xOf(u'Q');
         QVERIFY(at >= 0 && q >= 0);
         QVERIFY2(at > q, qPrintable(QStringLiteral("@ %1, Q %2").arg(at).arg(q)));
+    }
+
+    // The next reward's "۰ / ۳" reads right to left like the card's
+    // "۰ از ۳": what is done first, at the right; the bare digits and slash
+    // would put it at the left.
+    void theNextRewardsProgressReadsRightToLeft()
+    {
+        const Drawn drawn = draw(CampaignsModel::progressText(0, 3));
+        const qreal done = drawn.xOf(u'۰');
+        const qreal need = drawn.xOf(u'۳');
+        QVERIFY(done >= 0 && need >= 0);
+        QVERIFY2(done > need, qPrintable(QStringLiteral("۰ %1, ۳ %2").arg(done).arg(need)));
+        const Drawn bare = draw(QStringLiteral("۰ / ۳"));
+        QVERIFY(bare.xOf(u'۰') < bare.xOf(u'۳'));
     }
 };
 

@@ -278,7 +278,14 @@ QString CampaignsModel::nextProgress() const
     const std::optional<Json> c = nextCampaign();
     if (!c)
         return {};
-    return fa(shownProgress(*c)) + u" / "_s + fa(json::cut(*c, "need", 1));
+    return progressText(shownProgress(*c), json::cut(*c, "need", 1));
+}
+
+QString CampaignsModel::progressText(qint64 done, qint64 need)
+{
+    // A right-to-left mark first: the line has no letter to set its
+    // direction.
+    return u"\u200F"_s + fa(done) + u" / "_s + fa(need);
 }
 
 double CampaignsModel::nextFraction() const

@@ -105,6 +105,9 @@ public:
     static QString left(qint64 endAt, qint64 now);
     static QString date(qint64 at, qint64 now);
     static QString giftText(qint64 days, double gb);
+    // "۲ / ۳": done of needed, read right to left like the cards' "۲ از ۳"
+    // (digits and a slash alone would be laid out left to right).
+    static QString progressText(qint64 done, qint64 need);
     static QString shortReward(const Json &campaign);
 
     Body body() const;
