@@ -1,6 +1,7 @@
 // Sign-in, sign-out and the account actions of AppState.
 #include "app_state/app_state.h"
 
+#include "api/endpoints.h"
 #include "app_state/support_pictures.h"
 #include "app_state/url_opener.h"
 #include "common/build_settings.h"
@@ -48,12 +49,12 @@ void AppState::setAccount(const Json &value)
     account_ = Account(value);
     // Cached only beside a token that outlives the run.
     if (!tokenInMemoryOnly_)
-        settings().setString(QStringLiteral("account"), qs(value.dump()));
+        settings().set(settings::account, qs(value.dump()));
 }
 
 QCoro::Task<void> AppState::login(QString username, QString password)
 {
-    const Json response = co_await api_->post(QStringLiteral("/v1/auth/login"), authBody(username, password));
+    const Json response = co_await api_->post(endpoints::login, authBody(username, password));
     co_await saveLogin(response);
 }
 
@@ -63,7 +64,7 @@ QCoro::Task<std::optional<QString>> AppState::registerAccount(QString username, 
     const QString code = referrer.trimmed();
     if (!code.isEmpty())
         body["referrer"] = ss(code);
-    const Json response = co_await api_->post(QStringLiteral("/v1/auth/register"), body);
+    const Json response = co_await api_->post(endpoints::registration, body);
     co_await saveLogin(response);
     const Json *message = json::member(response, "message");
     if (message && message->is_string())
@@ -80,8 +81,8 @@ QCoro::Task<void> AppState::signOut()
     supportUnread_ = 0; // the previous user's
     SupportPictures::instance().clear();
 
-    settings().remove(QStringLiteral("token"));
-    settings().remove(QStringLiteral("account"));
+    settings().remove(settings::legacyToken);
+    settings().remove(settings::account);
     settings().flush();
     notify();
 }
@@ -89,7 +90,7 @@ QCoro::Task<void> AppState::signOut()
 QCoro::Task<void> AppState::logout()
 {
     try {
-        co_await api_->post(QStringLiteral("/v1/auth/logout"), Json::object());
+        co_await api_->post(endpoints::logout, Json::object());
     } catch (const ApiException &) {
         // Signed out locally whatever the backend says.
     }
@@ -101,7 +102,7 @@ QCoro::Task<bool> AppState::refreshMe()
     Json response;
     int failedStatus = -1;
     try {
-        response = co_await api_->get(QStringLiteral("/v1/me"));
+        response = co_await api_->get(endpoints::me);
     } catch (const ApiException &e) {
         failedStatus = e.status;
     }
@@ -126,7 +127,7 @@ QCoro::Task<QString> AppState::forgotPassword(QString username)
 {
     Json body = Json::object();
     body["username"] = ss(username.trimmed().toLower());
-    const Json response = co_await api_->post(QStringLiteral("/v1/auth/forgot"), body);
+    const Json response = co_await api_->post(endpoints::forgotPassword, body);
     co_return json::textOr(response, "message", QStringLiteral("کد ارسال شد."));
 }
 
@@ -135,7 +136,7 @@ QCoro::Task<QString> AppState::resetPassword(QString username, QString code, QSt
     Json body = authBody(username, QString());
     body["code"] = ss(code.trimmed());
     body["new_password"] = ss(newPassword);
-    const Json response = co_await api_->post(QStringLiteral("/v1/auth/reset"), body);
+    const Json response = co_await api_->post(endpoints::resetPassword, body);
     co_await saveLogin(response);
     co_return json::textOr(response, "message", QStringLiteral("رمز جدید ذخیره شد."));
 }
@@ -145,19 +146,19 @@ QCoro::Task<void> AppState::changePassword(QString oldPassword, QString newPassw
     Json body = Json::object();
     body["old_password"] = ss(oldPassword);
     body["new_password"] = ss(newPassword);
-    co_await api_->post(QStringLiteral("/v1/auth/change-password"), body);
+    co_await api_->post(endpoints::changePassword, body);
 }
 
 QCoro::Task<void> AppState::setPassword(QString newPassword)
 {
     Json body = Json::object();
     body["new_password"] = ss(newPassword);
-    co_await api_->post(QStringLiteral("/v1/auth/set-password"), body);
+    co_await api_->post(endpoints::setPassword, body);
 }
 
 QCoro::Task<void> AppState::linkTelegram()
 {
-    const Json response = co_await api_->post(QStringLiteral("/v1/telegram/link"), Json::object());
+    const Json response = co_await api_->post(endpoints::telegramLink, Json::object());
     const Json *url = json::member(response, "url");
     if (!url || !url->is_string() || url->get<std::string>().empty())
         throw malformedSignIn(response); // no address to open: a malformed answer
@@ -168,14 +169,14 @@ QCoro::Task<QString> AppState::tvApprove(QString code)
 {
     Json body = Json::object();
     body["code"] = ss(code);
-    const Json response = co_await api_->post(QStringLiteral("/v1/tv/approve"), body);
+    const Json response = co_await api_->post(endpoints::tvApprove, body);
     co_return json::textOr(response, "message", QStringLiteral("تلویزیون وارد حساب شد."));
 }
 
 void AppState::setBypassIran(bool value)
 {
     bypassIran_ = value;
-    settings().setBool(QStringLiteral("bypass_iran"), value);
+    settings().set(settings::bypassIran, value);
     notify();
 }
 
@@ -209,7 +210,7 @@ QCoro::Task<void> AppState::openBuyBot()
 {
     QString url;
     try {
-        const Json response = co_await api_->get(QStringLiteral("/v1/buy-link"));
+        const Json response = co_await api_->get(endpoints::buyLink);
         const Json *link = json::member(response, "url");
         if (link && link->is_string())
             url = qs(link->get<std::string>());

@@ -10,6 +10,7 @@
 namespace zorvik {
 
 namespace {
+// The token's entry in the secret store.
 const QString kTokenKey = QStringLiteral("token");
 } // namespace
 
@@ -47,31 +48,31 @@ QCoro::Task<void> AppState::init()
 
     co_await loadToken();
 
-    serverId_ = settings_->getString(QStringLiteral("server")).value_or(QStringLiteral("fsmart"));
+    serverId_ = settings_->value(settings::server);
     // Before the fanous tier, automatic meant "smart"; move that choice over once.
-    if (settings_->getBool(QStringLiteral("auto_fanous")) != true) {
+    if (!settings_->value(settings::autoFanous)) {
         if (serverId_ == QLatin1String("smart"))
             serverId_ = QStringLiteral("fsmart");
-        settings_->setString(QStringLiteral("server"), serverId_);
-        settings_->setBool(QStringLiteral("auto_fanous"), true);
+        settings_->set(settings::server, serverId_);
+        settings_->set(settings::autoFanous, true);
         settings_->flush();
     }
 
     favorites_.clear();
-    for (const QString &id : settings_->getStringList(QStringLiteral("favorites")).value_or(QStringList()))
+    for (const QString &id : settings_->value(settings::favorites))
         if (!favorites_.contains(id))
             favorites_.append(id);
-    bypassIran_ = settings_->getBool(QStringLiteral("bypass_iran")).value_or(true);
-    seenAnnouncementId_ = settings_->getInt(QStringLiteral("seen_ann")).value_or(0);
+    bypassIran_ = settings_->value(settings::bypassIran);
+    seenAnnouncementId_ = settings_->value(settings::seenAnnouncement);
 
     // An account belongs to a signed-in user only: without a token the one
     // cached is another run's, and goes.
     if (!api_->token()) {
-        if (settings_->contains(QStringLiteral("account"))) {
-            settings_->remove(QStringLiteral("account"));
+        if (settings_->contains(settings::account)) {
+            settings_->remove(settings::account);
             settings_->flush();
         }
-    } else if (const auto cached = settings_->getString(QStringLiteral("account"))) {
+    } else if (const auto cached = settings_->find(settings::account)) {
         const std::optional<Json> object = json::parse(cached->toUtf8());
         if (object && object->is_object())
             account_ = Account(*object);
@@ -100,14 +101,14 @@ QCoro::Task<void> AppState::loadToken()
     std::optional<QString> token = stored.value;
 
     // An earlier version kept the token in clear text among the settings.
-    if (const auto legacy = settings_->getString(kTokenKey)) {
+    if (const auto legacy = settings_->find(settings::legacyToken)) {
         if (!token)
             token = *legacy;
         bool moved = stored.value.has_value();
         if (!moved && stored.available)
             moved = co_await secrets_.write(kTokenKey, *legacy);
         if (moved) {
-            settings_->remove(kTokenKey);
+            settings_->remove(settings::legacyToken);
             settings_->flush();
         } else {
             qDebug("token store unavailable: the old clear-text token stays where it was");
@@ -137,8 +138,8 @@ QCoro::Task<void> AppState::storeToken(QString token)
 QCoro::Task<void> AppState::forgetToken()
 {
     api_->setToken(std::nullopt);
-    if (settings_ && settings_->contains(kTokenKey))
-        settings_->remove(kTokenKey);
+    if (settings_ && settings_->contains(settings::legacyToken))
+        settings_->remove(settings::legacyToken);
     // Tried even when the store could not be read at start: a token left
     // there would sign the user back in at the next start.
     co_await secrets_.remove(kTokenKey);
@@ -160,7 +161,7 @@ QCoro::Task<void> AppState::loadDevice()
         }
     }
     if (candidate.isEmpty())
-        candidate = settings_->getString(QStringLiteral("device_id")).value_or(QString());
+        candidate = settings_->value(settings::deviceId);
     if (candidate.isEmpty()) {
         static constexpr char kHex[] = "0123456789abcdef";
         candidate = QStringLiteral("r-");
@@ -168,7 +169,7 @@ QCoro::Task<void> AppState::loadDevice()
             candidate.append(QLatin1Char(kHex[QRandomGenerator::system()->bounded(16)]));
     }
     candidate.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9._:-]")));
-    settings_->setString(QStringLiteral("device_id"), candidate);
+    settings_->set(settings::deviceId, candidate);
     settings_->flush();
     deviceId_ = candidate;
     if (deviceName_.isEmpty())

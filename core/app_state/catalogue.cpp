@@ -1,6 +1,8 @@
 // The server catalogue: parsing, selection and favourites.
 #include "app_state/app_state.h"
 
+#include "api/endpoints.h"
+
 #include <QRegularExpression>
 
 namespace zorvik {
@@ -60,7 +62,7 @@ QList<CountryGroup> parseGroups(const Json *groups)
 
 QCoro::Task<void> AppState::loadServers()
 {
-    const Json response = co_await api_->get(QStringLiteral("/v1/servers?v=2"));
+    const Json response = co_await api_->get(endpoints::servers);
     QList<CountryGroup> groups;
     QList<CountryGroup> fanous;
     try {
@@ -107,7 +109,7 @@ std::optional<Server> AppState::selectedServer() const
 void AppState::selectServer(const QString &id)
 {
     serverId_ = id;
-    settings().setString(QStringLiteral("server"), id);
+    settings().set(settings::server, id);
     notify();
 }
 
@@ -126,7 +128,7 @@ void AppState::toggleFavorite(const QString &id)
 {
     if (!favorites_.removeOne(id))
         favorites_.append(id);
-    settings().setStringList(QStringLiteral("favorites"), favorites_);
+    settings().set(settings::favorites, favorites_);
     notify();
 }
 

@@ -1,6 +1,8 @@
 // Announcements, unread counters, the app configuration and its switches.
 #include "app_state/app_state.h"
 
+#include "api/endpoints.h"
+
 #include <QDateTime>
 #include <QDebug>
 
@@ -9,7 +11,7 @@ namespace zorvik {
 QCoro::Task<void> AppState::loadAnnouncements()
 {
     try {
-        const Json response = co_await api_->get(QStringLiteral("/v1/announcements"));
+        const Json response = co_await api_->get(endpoints::announcements);
         QList<Announcement> items;
         const Json *list = json::member(response, "items");
         if (list && !list->is_null()) {
@@ -64,7 +66,7 @@ void AppState::markAnnouncementsSeen()
     if (seenAnnouncementId_ >= highest)
         return;
     seenAnnouncementId_ = highest;
-    settings().setInt(QStringLiteral("seen_ann"), highest);
+    settings().set(settings::seenAnnouncement, highest);
     notify();
 }
 
@@ -73,7 +75,7 @@ QCoro::Task<void> AppState::loadSupportUnread()
     if (!account_)
         co_return;
     try {
-        const Json response = co_await api_->get(QStringLiteral("/v1/support/unread"));
+        const Json response = co_await api_->get(endpoints::supportUnread);
         const qint64 unread = json::cut(response, "unread", 0);
         if (unread != supportUnread_) {
             supportUnread_ = unread;
@@ -130,8 +132,7 @@ qint64 AppState::campaignsCount() const
 QCoro::Task<void> AppState::loadAppConfig()
 {
     try {
-        const Json config = co_await api_->get(QStringLiteral("/v1/app-config?platform=%1&version=%2")
-                                                   .arg(platform_, version_));
+        const Json config = co_await api_->get(endpoints::appConfig(platform_, version_));
         applyAppConfig(config);
     } catch (const ApiException &) {
         // The previous configuration stays.

@@ -27,8 +27,6 @@ namespace proxy = platform::proxy;
 
 namespace {
 
-const QString kBackupKey = QStringLiteral("proxy_backup");
-
 // One operation at a time: a switch-off asked for while our setting is
 // being written waits for the write, then undoes it.
 bool busy = false;
@@ -50,7 +48,7 @@ std::optional<proxy::Values> loadBackup(SettingsStore *store)
 {
     if (!store)
         return std::nullopt;
-    const auto text = store->getString(kBackupKey);
+    const auto text = store->find(settings::proxyBackup);
     if (!text)
         return std::nullopt;
     const auto parsed = json::parse(text->toUtf8());
@@ -70,7 +68,7 @@ void saveBackup(SettingsStore *store, const proxy::Values &values)
     Json object = Json::object();
     for (const auto &[key, value] : values)
         object[key] = value ? Json(*value) : Json();
-    store->setString(kBackupKey, qs(object.dump()));
+    store->set(settings::proxyBackup, qs(object.dump()));
     store->flush(); // a crash must not lose them
 }
 
@@ -78,7 +76,7 @@ void dropBackup(SettingsStore *store)
 {
     if (!store)
         return;
-    store->remove(kBackupKey);
+    store->remove(settings::proxyBackup);
     store->flush();
 }
 

@@ -5,6 +5,7 @@
 #include "user_action.h"
 
 #include "api/api.h"
+#include "api/endpoints.h"
 #include "app_state/app_state.h"
 #include "app_state/url_opener.h"
 #include "common/fa.h"
@@ -60,10 +61,7 @@ QString textOf(const Json &object, const char *key)
 // The payment's path: its id percent-encoded as one segment.
 QString paymentPath(const Json &payment, const QString &action = {})
 {
-    QString path = u"/v1/payments/"_s + QString::fromLatin1(QUrl::toPercentEncoding(idOf(payment)));
-    if (!action.isEmpty())
-        path += u'/' + action;
-    return path;
+    return endpoints::payment(idOf(payment), action);
 }
 
 // The payment's amount as a whole number of Toman; nothing when the backend
@@ -510,8 +508,8 @@ QCoro::Task<void> BuyModel::loadTask()
     update();
     // Both at once; then each awaited.
     Api &api = state_->api();
-    auto plansRequest = api.get(u"/v1/plans"_s);
-    auto paymentsRequest = api.get(u"/v1/payments"_s);
+    auto plansRequest = api.get(endpoints::plans);
+    auto paymentsRequest = api.get(endpoints::payments);
     Json plans, payments;
     std::optional<ApiException> failure;
     try {
@@ -666,7 +664,7 @@ QCoro::Task<void> BuyModel::createTask()
     std::optional<ActionFailure> failure;
     Json response;
     try {
-        response = co_await state_->api().post(u"/v1/payments"_s, body);
+        response = co_await state_->api().post(endpoints::payments, body);
     } catch (const ApiException &) {
         failure = UserAction::current();
     }

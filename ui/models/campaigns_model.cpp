@@ -5,6 +5,7 @@
 #include "user_action.h"
 
 #include "api/api.h"
+#include "api/endpoints.h"
 #include "app_state/app_state.h"
 #include "common/fa.h"
 
@@ -442,7 +443,7 @@ QCoro::Task<void> CampaignsModel::loadTask()
     Json response;
     std::optional<QString> failure;
     try {
-        response = co_await state_->api().get(u"/v1/campaigns"_s);
+        response = co_await state_->api().get(endpoints::campaigns);
     } catch (const ApiException &e) {
         failure = e.message;
     }

@@ -1,13 +1,13 @@
 #include "servers_model.h"
 
 #include "api/api.h"
+#include "api/endpoints.h"
 #include "api/api_exception.h"
 #include "app_state/app_state.h"
 #include "common/fa.h"
 #include "common/latency.h"
 #include "model_context.h"
 #include "vpn/vpn_controller.h"
-
 
 #include <algorithm>
 #include <vector>
@@ -485,7 +485,7 @@ QCoro::Task<void> ServersModel::pingAll()
 
     bool measured = false;
     try {
-        const QString path = QStringLiteral("/v1/test-configs");
+        const QString &path = endpoints::testConfigs;
         QCoro::Task<Json> request = state_->api().post(path, Json::object());
         // Only the list is kept, and only once (a thousand servers'
         // configurations are megabytes): moved out of the answer and on

@@ -3,6 +3,7 @@
 #include "user_action.h"
 
 #include "api/api.h"
+#include "api/endpoints.h"
 #include "app_state/app_state.h"
 #include "app_state/clipboard.h"
 #include "common/build_settings.h"
@@ -57,7 +58,7 @@ QCoro::Task<Json> Sharing::applyInviterCode(Api &api, QString code)
 {
     Json body = Json::object();
     body["code"] = ss(code); // (no braced list: GCC 12 cannot keep one in a coroutine frame)
-    co_return co_await api.post(QStringLiteral("/v1/referral/apply"), std::move(body));
+    co_return co_await api.post(endpoints::referralApply, std::move(body));
 }
 
 QString Sharing::appliedMessage(const Json &reply)

@@ -4,6 +4,7 @@
 #include "user_action.h"
 
 #include "api/api.h"
+#include "api/endpoints.h"
 #include "app_state/app_state.h"
 #include "app_state/support_pictures.h"
 #include "common/fa.h"
@@ -206,7 +207,7 @@ QCoro::Task<void> SupportModel::fetchTask()
     Json response;
     std::optional<QString> failure;
     try {
-        response = co_await state_->api().get(u"/v1/support?after="_s + QString::number(cursor_));
+        response = co_await state_->api().get(endpoints::supportAfter(cursor_));
     } catch (const ApiException &e) {
         failure = e.message;
     }
@@ -268,7 +269,7 @@ QCoro::Task<void> SupportModel::sendTask(QString text, std::optional<QByteArray>
     Json response;
     std::optional<ActionFailure> failure;
     try {
-        response = co_await state_->api().post(u"/v1/support"_s, body);
+        response = co_await state_->api().post(endpoints::support, body);
     } catch (const ApiException &) {
         failure = UserAction::current();
     }
@@ -379,7 +380,7 @@ QCoro::Task<void> SupportModel::loadPictureTask(qint64 id)
     update();
     std::optional<QByteArray> bytes;
     try {
-        bytes = co_await state_->api().getBytes(u"/v1/support/image/"_s + QString::number(id));
+        bytes = co_await state_->api().getBytes(endpoints::supportImage(id));
     } catch (const ApiException &) {
     } catch (const TransportError &) {
     }
