@@ -2,11 +2,13 @@
 // location switch) and its persistence and teardown.
 #include "vpn/vpn_controller.h"
 
+#include "api/endpoints.h"
 #include "app_state/app_state.h"
 #include "throttle/throttle.h"
 #include "win_proxy/win_proxy.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -20,9 +22,6 @@ const QString kRestrictOff = QStringLiteral("حالت محدود برداشته 
 const QString kRestartFailed = QStringLiteral("اتصال دوباره برقرار نشد؛ یک بار قطع و وصل کنید.");
 const QString kNoOtherLocation = QStringLiteral(
     "ارتباط سرور قطع شد و لوکیشن دیگری هم پاسخ نداد. اینترنت خود را بررسی کنید و دوباره وصل شوید.");
-const QString kSessionKey = QStringLiteral("vpn_session");
-// Sessions ended here whose release the backend has not confirmed yet.
-const QString kReleaseKey = QStringLiteral("vpn_release");
 
 Json nullable(const std::optional<QString> &value)
 {
@@ -66,7 +65,7 @@ QCoro::Task<void> VpnController::beat()
     Json answer;
     std::optional<ApiException> failure;
     try {
-        answer = co_await app_.api().post(QStringLiteral("/v1/heartbeat"), body);
+        answer = co_await app_.api().post(endpoints::heartbeat, body);
     } catch (const ApiException &e) {
         failure = e;
     }
@@ -222,16 +221,19 @@ QCoro::Task<void> VpnController::switchLocation()
     const quint64 epoch = ++epoch_;
     set(VpnState::Connecting);
     QPointer<VpnController> self(this);
+    // However the switch ends, it is over (unless the controller is gone).
+    const auto over = qScopeGuard([&] {
+        if (self)
+            switching_ = false;
+    });
     auto current = [&] { return self && epoch_ == epoch && state_ == VpnState::Connecting; };
     co_await stopNative();
     if (!self)
         co_return;
 
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (!current()) {
-            switching_ = false;
+        if (!current())
             co_return;
-        }
         std::optional<ApiException> accountError;
         std::optional<int> result;
         bool cancelled = false;
@@ -243,7 +245,6 @@ QCoro::Task<void> VpnController::switchLocation()
                 co_return;
             if (!current()) {
                 releaseLate(answer);
-                switching_ = false;
                 co_return;
             }
             takeSession(answer);
@@ -278,14 +279,10 @@ QCoro::Task<void> VpnController::switchLocation()
         }
         if (!self)
             co_return;
-        if (cancelled) {
-            switching_ = false;
+        if (cancelled)
             co_return;
-        }
-        if (!current()) {
-            switching_ = false;
+        if (!current())
             co_return;
-        }
         if (result && *result > 0) {
             tryingName_.reset();
             notice_ = QStringLiteral("ارتباط لوکیشن «%1» قطع شد؛ خودکار به «%2» وصل شدید.")
@@ -294,8 +291,6 @@ QCoro::Task<void> VpnController::switchLocation()
             const bool applied = co_await onConnected(*result, epoch);
             if (applied && self)
                 Q_EMIT alert(moved);
-            if (self)
-                switching_ = false;
             co_return;
         }
         if (accountError) {
@@ -308,14 +303,12 @@ QCoro::Task<void> VpnController::switchLocation()
             co_await cleanup(sessionId_.has_value());
             if (!self)
                 co_return;
-            switching_ = false;
+            switching_ = false; // before the alert, as the state it ends in
             Q_EMIT alert(accountError->message);
             co_return;
         }
-        if (!current()) {
-            switching_ = false;
+        if (!current())
             co_return;
-        }
         tryingName_.reset();
         notify();
         co_await QCoro::sleepFor(timings_.switchPause);
@@ -328,10 +321,8 @@ QCoro::Task<void> VpnController::switchLocation()
         co_await cleanup(true);
         if (!self)
             co_return;
-        switching_ = false;
+        switching_ = false; // before the alert, as above
         Q_EMIT alert(kNoOtherLocation);
-    } else if (self) {
-        switching_ = false;
     }
 }
 
@@ -350,7 +341,7 @@ void VpnController::saveSession(bool pending)
     record["restrict"] = restrict_ ? *restrict_ : Json();
     if (pending)
         record["pending"] = true;
-    app_.settings().setString(kSessionKey, qs(record.dump()));
+    app_.settings().set(settings::vpnSession, qs(record.dump()));
     // On disk at once: the record is what a crashed client's next run needs.
     app_.settings().flush();
 }
@@ -359,23 +350,23 @@ void VpnController::clearSession()
 {
     if (!app_.initialised())
         return;
-    app_.settings().remove(kSessionKey);
+    app_.settings().remove(settings::vpnSession);
     app_.settings().flush();
 }
 
 namespace {
 Json releaseQueue(SettingsStore &settings)
 {
-    const std::optional<Json> queue = json::parse(settings.getString(kReleaseKey).value_or(QString()).toUtf8());
+    const std::optional<Json> queue = json::parse(settings.find(settings::vpnRelease).value_or(QString()).toUtf8());
     return queue && queue->is_array() ? *queue : Json::array();
 }
 
 void writeReleaseQueue(SettingsStore &settings, const Json &queue)
 {
     if (queue.empty())
-        settings.remove(kReleaseKey);
+        settings.remove(settings::vpnRelease);
     else
-        settings.setString(kReleaseKey, qs(queue.dump()));
+        settings.set(settings::vpnRelease, qs(queue.dump()));
     settings.flush();
 }
 } // namespace
@@ -405,7 +396,7 @@ QCoro::Task<Json> VpnController::requestSession(Json body)
     Json answer;
     std::optional<ApiException> failure;
     try {
-        answer = co_await app_.api().post(QStringLiteral("/v1/connect"), std::move(body));
+        answer = co_await app_.api().post(endpoints::connect, std::move(body));
     } catch (const ApiException &e) {
         failure = e;
     }
@@ -441,7 +432,7 @@ void VpnController::releaseSession(const QString &sessionId, qint64 bytes)
         body["bytes"] = bytes;
         bool answered = false;
         try {
-            co_await self->app_.api().post(QStringLiteral("/v1/disconnect"), body, self->timings_.release);
+            co_await self->app_.api().post(endpoints::disconnect, body, self->timings_.release);
             answered = true;
         } catch (const ApiException &e) {
             // Refused by the backend: sending it again would change nothing.
@@ -475,7 +466,7 @@ void VpnController::releaseStaleRecord()
 {
     if (!app_.initialised())
         return;
-    const auto text = app_.settings().getString(kSessionKey);
+    const auto text = app_.settings().find(settings::vpnSession);
     if (!text)
         return;
     const std::optional<Json> record = json::parse(text->toUtf8());
@@ -494,7 +485,7 @@ QCoro::Task<void> VpnController::adopt()
     try {
         std::optional<Json> record;
         if (app_.initialised()) {
-            if (const auto text = app_.settings().getString(kSessionKey)) {
+            if (const auto text = app_.settings().find(settings::vpnSession)) {
                 record = json::parse(text->toUtf8());
                 // Unreadable: nobody could ever own this tunnel, so it is
                 // stopped like one without a record.
