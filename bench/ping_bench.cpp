@@ -15,7 +15,7 @@
 // Run inside scripts/sandbox.
 #include "bench_util.h"
 #include "common/json.h"
-#include "vpn/ping_test.h"
+#include "vpn/server_latency.h"
 #include "vpn/probes.h"
 #include "zorvik_platform/process.h"
 

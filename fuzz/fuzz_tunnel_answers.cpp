@@ -3,7 +3,7 @@
 // tunnel core applies to it, and the latency test's configuration.
 #include "fuzz_support.h"
 #include "vpn/config_builder.h"
-#include "vpn/ping_test.h"
+#include "vpn/server_latency.h"
 #include "vpn/tunnel_core.h"
 #include "vpn/vpn_controller.h"
 

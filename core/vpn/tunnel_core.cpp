@@ -3,7 +3,7 @@
 #include "common/process_record.h"
 
 #include "common/fa.h"
-#include "vpn/ping_test.h"
+#include "vpn/server_latency.h"
 #include "vpn/probes.h"
 #include "zorvik_platform/process.h"
 

@@ -2,7 +2,7 @@
 
 #include "api/api_exception.h"
 #include "common/json.h"
-#include "vpn/ping_test.h"
+#include "vpn/server_latency.h"
 #include "vpn/probes.h"
 #include "vpn/tunnel_core.h"
 

@@ -40,7 +40,7 @@ flags+=(-I"$src/platform/include" -I"$src/host" -I"$src/main" -I"$src/core" -I"$
 logs=$(mktemp -d)
 trap 'rm -rf "$inc" "$logs"' EXIT
 files=(host/host_window.cpp host/main.cpp main/app_entry.cpp main/zorvik_app.cpp main/tray_icon.cpp
-       main/single_instance.cpp core/win_proxy/win_proxy.cpp core/vpn/ping_test.cpp
+       main/single_instance.cpp core/win_proxy/win_proxy.cpp core/vpn/server_latency.cpp
        core/vpn/tunnel_core.cpp core/app_state/settings_store.cpp)
 for f in "${files[@]}"; do
   ( if x86_64-w64-mingw32-g++-posix "${flags[@]}" "$src/$f" > "$logs/${f//\//_}.log" 2>&1; then

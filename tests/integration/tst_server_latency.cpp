@@ -3,7 +3,7 @@
 #include "geoip.h"
 #include "support/devserver_fixture.h"
 #include "support/state_fixture.h"
-#include "vpn/ping_test.h"
+#include "vpn/server_latency.h"
 #include "zorvik_platform/process.h"
 
 #include <QDir>
@@ -413,4 +413,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestPingTest)
-#include "tst_ping_test.moc"
+#include "tst_server_latency.moc"

@@ -1,4 +1,4 @@
-#include "vpn/ping_test.h"
+#include "vpn/server_latency.h"
 
 #include "common/build_settings.h"
 #include "common/dev_overrides.h"
