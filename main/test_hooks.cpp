@@ -153,227 +153,305 @@ private:
         return json;
     }
 
+    using Command = QJsonObject (InspectorServer::*)(const QJsonObject &);
+    using ItemCommand = QJsonObject (InspectorServer::*)(const QJsonObject &, QQuickItem *);
+
+    // The commands by name: those of the window, and those of the named
+    // item ({"name": ...}), found by find().
+    static const QHash<QString, Command> &commands()
+    {
+        static const QHash<QString, Command> table{
+            {QStringLiteral("screenshot"), &InspectorServer::onScreenshot},
+            {QStringLiteral("close"), &InspectorServer::onClose},
+            {QStringLiteral("window"), &InspectorServer::onWindow},
+            {QStringLiteral("pickFile"), &InspectorServer::onPickFile},
+            {QStringLiteral("opened"), &InspectorServer::onOpened},
+            {QStringLiteral("clipboard"), &InspectorServer::onClipboard},
+            {QStringLiteral("tray"), &InspectorServer::onTray},
+            {QStringLiteral("quit-application"), &InspectorServer::onQuitApplication},
+            {QStringLiteral("stats"), &InspectorServer::onStats},
+            {QStringLiteral("focused"), &InspectorServer::onFocused},
+            {QStringLiteral("unnamedControls"), &InspectorServer::onUnnamedControls},
+            {QStringLiteral("keys"), &InspectorServer::onKeys},
+        };
+        return table;
+    }
+    static const QHash<QString, ItemCommand> &itemCommands()
+    {
+        static const QHash<QString, ItemCommand> table{
+            {QStringLiteral("find"), &InspectorServer::onFind},
+            {QStringLiteral("props"), &InspectorServer::onProps},
+            {QStringLiteral("reveal"), &InspectorServer::onReveal},
+            {QStringLiteral("click"), &InspectorServer::onClick},
+            {QStringLiteral("wheel"), &InspectorServer::onWheel},
+            {QStringLiteral("type"), &InspectorServer::onType},
+        };
+        return table;
+    }
+
     QJsonObject run(const QJsonObject &command)
     {
         const QString cmd = command.value(u"cmd").toString();
-        if (cmd == u"screenshot") {
-            const QString path = command.value(u"path").toString();
-            return window_->grabWindow().save(path) ? QJsonObject{{"ok", true}} : fail(QStringLiteral("not saved"));
-        }
-        if (cmd == u"close") {
-            // As a user closing the window; answered before it goes.
-            QTimer::singleShot(0, window_, &QWindow::close);
-            return {{"ok", true}};
-        }
-        if (cmd == u"window") {
-            // {"visible": false} hides the window (as when sent to the tray),
-            // true shows it again; without it, only the answer: whether the
-            // window is shown.
-            if (command.contains(u"visible")) {
-                if (command.value(u"visible").toBool())
-                    window_->show();
-                else
-                    window_->hide();
-            }
-            return {{"ok", true}, {"shown", window_->isVisible()}};
-        }
-        if (cmd == u"pickFile") {
-            // The next picture picker answers with this file, as if the
-            // user had chosen it.
-            SupportModel::feedPickedFile(command.value(u"path").toString());
-            return {{"ok", true}};
-        }
-        if (cmd == u"opened")
-            return {{"ok", true}, {"urls", QJsonArray::fromStringList(opened_)}};
-        if (cmd == u"clipboard")
-            return {{"ok", true}, {"texts", QJsonArray::fromStringList(copied_)}};
-        if (cmd == u"tray") {
-            // What the tray shows and offers; {"action": "show" | "power" |
-            // "quit"} picks a menu item first, as the user would.
-            ZorvikApp *root = AppRoot::get();
-            if (!root)
-                return fail(QStringLiteral("no application"));
-            TrayModel &tray = root->tray();
-            if (command.contains(u"action")) {
-                const QString name = command.value(u"action").toString();
-                const std::optional<TrayModel::Action> action =
-                    name == u"show"    ? std::optional(TrayModel::Action::Show)
-                    : name == u"power" ? std::optional(TrayModel::Action::Power)
-                    : name == u"quit"  ? std::optional(TrayModel::Action::Quit)
-                                       : std::nullopt;
-                // Through the icon's menu where there is an icon, else as
-                // the model offers it.
-                TrayIcon *icon = TrayIcon::current();
-                bool offered = false;
-                if (action && icon)
-                    offered = icon->offers(*action);
-                else if (action)
-                    for (const auto &item : tray.items())
-                        offered = offered || (item.action == *action && item.enabled);
-                if (!offered)
-                    return fail(QStringLiteral("not in the menu"));
-                // After the answer: a quit may end the process.
-                QTimer::singleShot(0, &tray, [&tray, a = *action] {
-                    if (TrayIcon *now = TrayIcon::current())
-                        now->pick(a);
-                    else
-                        tray.trigger(a);
-                });
-            }
-            QJsonArray items;
-            for (const auto &item : tray.items())
-                items.append(QJsonObject{{"text", item.text}, {"enabled", item.enabled}});
-            QJsonObject answer{{"ok", true},
-                               {"status", TrayModel::statusName(tray.status())},
-                               {"tooltip", tray.tooltip()},
-                               {"items", items},
-                               {"message", tray.lastMessage()}};
-            const QString sheet = command.value(u"iconsShot").toString();
-            if (!sheet.isEmpty()) {
-                // Every state's picture at two sizes, side by side.
-                const QList<TrayModel::Status> all{TrayModel::Status::SignedOut, TrayModel::Status::Disconnected,
-                                                   TrayModel::Status::Connecting, TrayModel::Status::Connected,
-                                                   TrayModel::Status::Restricted};
-                QImage out(int(all.size()) * 80, 112, QImage::Format_ARGB32);
-                out.fill(QColor(0x20, 0x24, 0x30));
-                QPainter p(&out);
-                for (int i = 0; i < all.size(); ++i) {
-                    p.drawImage(8 + i * 80, 8, TrayModel::icon(all[i], 64));
-                    p.drawImage(28 + i * 80, 80, TrayModel::icon(all[i], 24));
-                }
-                p.end();
-                if (!out.save(sheet))
-                    return fail(QStringLiteral("not saved"));
-            }
-            if (TrayIcon *icon = TrayIcon::current()) {
-                answer.insert(u"iconShown", icon->shown());
-                answer.insert(u"nativeMenu", icon->hasMenu());
-                answer.insert(u"iconTooltip", icon->toolTip());
-                answer.insert(u"menu", QJsonArray::fromStringList(icon->menuTexts()));
-            }
-            return answer;
-        }
-        if (cmd == u"quit-application") {
-            // As the desktop session's end: the application quits without
-            // its window being closed.
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            return {{"ok", true}};
-        }
-        if (cmd == u"stats") {
-            // Items alive under the window (screens, sheets, rows), the
-            // popups and the frame figures; "reset" starts the frame figures again.
-            QList<QQuickItem *> items;
-            collect(window_->contentItem(), items);
-            // Popups alive (dialogs, sheets), shown or not, by name.
-            QJsonArray popups;
-            for (QObject *object : window_->contentItem()->findChildren<QObject *>()) {
-                if (object->inherits("QQuickPopup"))
-                    popups.append(object->objectName());
-            }
-            // firstFrameAt: when the first frame was on screen, on the
-            // monotonic clock (milliseconds), for start-up measurements.
-            const QJsonObject answer{{"ok", true}, {"items", int(items.size())}, {"frames", frames_},
-                                     {"firstFrameAt", double(firstFrameAt_)},
-                                     {"longestFrameGapMs", double(longestFrameGap_)}, {"popups", popups}};
-            if (command.value(u"reset").toBool()) {
-                frames_ = 0;
-                longestFrameGap_ = 0;
-                sinceFrame_.invalidate();
-            }
-            return answer;
-        }
-        if (cmd == u"focused") {
-            // The item with the keyboard focus: its name (or its type, when it
-            // has none), whether it is shown, and its accessible name.
-            QQuickItem *focused = window_->activeFocusItem();
-            if (!focused)
-                return {{"ok", true}, {"found", false}};
-            return {{"ok", true}, {"found", true}, {"name", focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className()) : focused->objectName()},
-                    {"visible", focused->isVisible()}, {"text", focused->property("text").toString()}};
-        }
-        if (cmd == u"unnamedControls") {
-            // The controls Tab can reach on screen that a screen reader
-            // would announce without a name.
-            QAccessible::setActive(true);
-            QList<QQuickItem *> items;
-            collect(window_->contentItem(), items);
-            QJsonArray unnamed;
-            for (QQuickItem *item : items) {
-                if (!item->activeFocusOnTab() || !item->isVisible() || !item->isEnabled() || item->opacity() <= 0)
-                    continue;
-                // Password edits are left out: Qt 6.4 reports no name for
-                // them here whatever the item declares (seen on the login
-                // screen's password field, whose name is its hint).
-                if (item->property("echoMode").isValid() && item->property("echoMode").toInt() != 0)
-                    continue;
-                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-                if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
-                    unnamed.append(item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
-                                                                : item->objectName());
-            }
-            return {{"ok", true}, {"unnamed", unnamed}};
-        }
-        if (cmd == u"keys") {
-            QQuickItem *target = nullptr;
-            if (command.contains(u"name") && !(target = find(command.value(u"name").toString())))
-                return fail(QStringLiteral("not found"));
-            if (target)
-                inputOf(target)->forceActiveFocus(Qt::OtherFocusReason);
-            for (const QJsonValue key : command.value(u"keys").toArray())
-                if (!pressKey(key.toString()))
-                    return fail(QStringLiteral("unknown key ") + key.toString());
-            return {{"ok", true}};
-        }
-        const QString name = command.value(u"name").toString();
-        QQuickItem *item = find(name);
-        if (cmd == u"find") {
-            if (!item)
-                return {{"ok", true}, {"found", false}};
-            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            return {{"ok", true}, {"found", true}, {"visible", item->isVisible()},
-                    {"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
-        }
-        if (!item)
+        if (const Command handler = commands().value(cmd))
+            return (this->*handler)(command);
+        const ItemCommand handler = itemCommands().value(cmd);
+        if (!handler)
+            return fail(QStringLiteral("unknown command"));
+        QQuickItem *item = find(command.value(u"name").toString());
+        if (!item && cmd != u"find")
             return fail(QStringLiteral("not found"));
-        if (cmd == u"props") {
-            QJsonObject values;
-            for (const QJsonValue prop : command.value(u"props").toArray()) {
-                const QByteArray key = prop.toString().toUtf8();
-                values.insert(prop.toString(), toJson(item->property(key.constData())));
+        return (this->*handler)(command, item);
+    }
+
+    QJsonObject onScreenshot(const QJsonObject &command)
+    {
+        const QString path = command.value(u"path").toString();
+        return window_->grabWindow().save(path) ? QJsonObject{{"ok", true}} : fail(QStringLiteral("not saved"));
+    }
+
+    QJsonObject onClose(const QJsonObject &)
+    {
+        // As a user closing the window; answered before it goes.
+        QTimer::singleShot(0, window_, &QWindow::close);
+        return {{"ok", true}};
+    }
+
+    QJsonObject onWindow(const QJsonObject &command)
+    {
+        // {"visible": false} hides the window (as when sent to the tray),
+        // true shows it again; without it, only the answer: whether the
+        // window is shown.
+        if (command.contains(u"visible")) {
+            if (command.value(u"visible").toBool())
+                window_->show();
+            else
+                window_->hide();
+        }
+        return {{"ok", true}, {"shown", window_->isVisible()}};
+    }
+
+    QJsonObject onPickFile(const QJsonObject &command)
+    {
+        // The next picture picker answers with this file, as if the
+        // user had chosen it.
+        SupportModel::feedPickedFile(command.value(u"path").toString());
+        return {{"ok", true}};
+    }
+
+    QJsonObject onOpened(const QJsonObject &)
+    {
+        return {{"ok", true}, {"urls", QJsonArray::fromStringList(opened_)}};
+    }
+
+    QJsonObject onClipboard(const QJsonObject &)
+    {
+        return {{"ok", true}, {"texts", QJsonArray::fromStringList(copied_)}};
+    }
+
+    QJsonObject onTray(const QJsonObject &command)
+    {
+        // What the tray shows and offers; {"action": "show" | "power" |
+        // "quit"} picks a menu item first, as the user would.
+        ZorvikApp *root = AppRoot::get();
+        if (!root)
+            return fail(QStringLiteral("no application"));
+        TrayModel &tray = root->tray();
+        if (command.contains(u"action")) {
+            const QString name = command.value(u"action").toString();
+            const std::optional<TrayModel::Action> action =
+                name == u"show"    ? std::optional(TrayModel::Action::Show)
+                : name == u"power" ? std::optional(TrayModel::Action::Power)
+                : name == u"quit"  ? std::optional(TrayModel::Action::Quit)
+                                   : std::nullopt;
+            // Through the icon's menu where there is an icon, else as
+            // the model offers it.
+            TrayIcon *icon = TrayIcon::current();
+            bool offered = false;
+            if (action && icon)
+                offered = icon->offers(*action);
+            else if (action)
+                for (const auto &item : tray.items())
+                    offered = offered || (item.action == *action && item.enabled);
+            if (!offered)
+                return fail(QStringLiteral("not in the menu"));
+            // After the answer: a quit may end the process.
+            QTimer::singleShot(0, &tray, [&tray, a = *action] {
+                if (TrayIcon *now = TrayIcon::current())
+                    now->pick(a);
+                else
+                    tray.trigger(a);
+            });
+        }
+        QJsonArray items;
+        for (const auto &item : tray.items())
+            items.append(QJsonObject{{"text", item.text}, {"enabled", item.enabled}});
+        QJsonObject answer{{"ok", true},
+                           {"status", TrayModel::statusName(tray.status())},
+                           {"tooltip", tray.tooltip()},
+                           {"items", items},
+                           {"message", tray.lastMessage()}};
+        const QString sheet = command.value(u"iconsShot").toString();
+        if (!sheet.isEmpty()) {
+            // Every state's picture at two sizes, side by side.
+            const QList<TrayModel::Status> all{TrayModel::Status::SignedOut, TrayModel::Status::Disconnected,
+                                               TrayModel::Status::Connecting, TrayModel::Status::Connected,
+                                               TrayModel::Status::Restricted};
+            QImage out(int(all.size()) * 80, 112, QImage::Format_ARGB32);
+            out.fill(QColor(0x20, 0x24, 0x30));
+            QPainter p(&out);
+            for (int i = 0; i < all.size(); ++i) {
+                p.drawImage(8 + i * 80, 8, TrayModel::icon(all[i], 64));
+                p.drawImage(28 + i * 80, 80, TrayModel::icon(all[i], 24));
             }
-            return {{"ok", true}, {"props", values}};
+            p.end();
+            if (!out.save(sheet))
+                return fail(QStringLiteral("not saved"));
         }
-        if (cmd == u"reveal") {
-            reveal(item);
-            return {{"ok", true}};
+        if (TrayIcon *icon = TrayIcon::current()) {
+            answer.insert(u"iconShown", icon->shown());
+            answer.insert(u"nativeMenu", icon->hasMenu());
+            answer.insert(u"iconTooltip", icon->toolTip());
+            answer.insert(u"menu", QJsonArray::fromStringList(icon->menuTexts()));
         }
-        if (cmd == u"click") {
-            // As a user would: scrolled to first when it lies outside its
-            // scrolling area.
-            reveal(item);
-            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            click(centre);
-            return {{"ok", true}};
+        return answer;
+    }
+
+    QJsonObject onQuitApplication(const QJsonObject &)
+    {
+        // As the desktop session's end: the application quits without
+        // its window being closed.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return {{"ok", true}};
+    }
+
+    QJsonObject onStats(const QJsonObject &command)
+    {
+        // Items alive under the window (screens, sheets, rows), the
+        // popups and the frame figures; "reset" starts the frame figures again.
+        QList<QQuickItem *> items;
+        collect(window_->contentItem(), items);
+        // Popups alive (dialogs, sheets), shown or not, by name.
+        QJsonArray popups;
+        for (QObject *object : window_->contentItem()->findChildren<QObject *>()) {
+            if (object->inherits("QQuickPopup"))
+                popups.append(object->objectName());
         }
-        if (cmd == u"wheel") {
-            // The mouse wheel turned over the item's centre: {"dy": 120} is
-            // one notch up (towards the start), negative ones down.
-            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            const QPoint delta(0, command.value(u"dy").toInt(-120));
-            QWheelEvent wheel(at, window_->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QGuiApplication::sendEvent(window_, &wheel);
-            return {{"ok", true}};
+        // firstFrameAt: when the first frame was on screen, on the
+        // monotonic clock (milliseconds), for start-up measurements.
+        const QJsonObject answer{{"ok", true}, {"items", int(items.size())}, {"frames", frames_},
+                                 {"firstFrameAt", double(firstFrameAt_)},
+                                 {"longestFrameGapMs", double(longestFrameGap_)}, {"popups", popups}};
+        if (command.value(u"reset").toBool()) {
+            frames_ = 0;
+            longestFrameGap_ = 0;
+            sinceFrame_.invalidate();
         }
-        if (cmd == u"type") {
-            // Whatever takes text inside the item (a field's text input).
-            QQuickItem *focus = inputOf(item);
-            focus->forceActiveFocus(Qt::OtherFocusReason);
-            for (const QChar c : command.value(u"text").toString())
-                sendKey(focus, 0, QString(c));
-            return {{"ok", true}};
+        return answer;
+    }
+
+    QJsonObject onFocused(const QJsonObject &)
+    {
+        // The item with the keyboard focus: its name (or its type, when it
+        // has none), whether it is shown, and its accessible name.
+        QQuickItem *focused = window_->activeFocusItem();
+        if (!focused)
+            return {{"ok", true}, {"found", false}};
+        return {{"ok", true}, {"found", true}, {"name", focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className()) : focused->objectName()},
+                {"visible", focused->isVisible()}, {"text", focused->property("text").toString()}};
+    }
+
+    QJsonObject onUnnamedControls(const QJsonObject &)
+    {
+        // The controls Tab can reach on screen that a screen reader
+        // would announce without a name.
+        QAccessible::setActive(true);
+        QList<QQuickItem *> items;
+        collect(window_->contentItem(), items);
+        QJsonArray unnamed;
+        for (QQuickItem *item : items) {
+            if (!item->activeFocusOnTab() || !item->isVisible() || !item->isEnabled() || item->opacity() <= 0)
+                continue;
+            // Password edits are left out: Qt 6.4 reports no name for
+            // them here whatever the item declares (seen on the login
+            // screen's password field, whose name is its hint).
+            if (item->property("echoMode").isValid() && item->property("echoMode").toInt() != 0)
+                continue;
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed.append(item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                            : item->objectName());
         }
-        return fail(QStringLiteral("unknown command"));
+        return {{"ok", true}, {"unnamed", unnamed}};
+    }
+
+    QJsonObject onKeys(const QJsonObject &command)
+    {
+        QQuickItem *target = nullptr;
+        if (command.contains(u"name") && !(target = find(command.value(u"name").toString())))
+            return fail(QStringLiteral("not found"));
+        if (target)
+            inputOf(target)->forceActiveFocus(Qt::OtherFocusReason);
+        for (const QJsonValue key : command.value(u"keys").toArray())
+            if (!pressKey(key.toString()))
+                return fail(QStringLiteral("unknown key ") + key.toString());
+        return {{"ok", true}};
+    }
+
+    QJsonObject onFind(const QJsonObject &, QQuickItem *item)
+    {
+        if (!item)
+            return {{"ok", true}, {"found", false}};
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return {{"ok", true}, {"found", true}, {"visible", item->isVisible()},
+                {"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
+    }
+
+    QJsonObject onProps(const QJsonObject &command, QQuickItem *item)
+    {
+        QJsonObject values;
+        for (const QJsonValue prop : command.value(u"props").toArray()) {
+            const QByteArray key = prop.toString().toUtf8();
+            values.insert(prop.toString(), toJson(item->property(key.constData())));
+        }
+        return {{"ok", true}, {"props", values}};
+    }
+
+    QJsonObject onReveal(const QJsonObject &, QQuickItem *item)
+    {
+        reveal(item);
+        return {{"ok", true}};
+    }
+
+    QJsonObject onClick(const QJsonObject &, QQuickItem *item)
+    {
+        // As a user would: scrolled to first when it lies outside its
+        // scrolling area.
+        reveal(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        click(centre);
+        return {{"ok", true}};
+    }
+
+    QJsonObject onWheel(const QJsonObject &command, QQuickItem *item)
+    {
+        // The mouse wheel turned over the item's centre: {"dy": 120} is
+        // one notch up (towards the start), negative ones down.
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QPoint delta(0, command.value(u"dy").toInt(-120));
+        QWheelEvent wheel(at, window_->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window_, &wheel);
+        return {{"ok", true}};
+    }
+
+    QJsonObject onType(const QJsonObject &command, QQuickItem *item)
+    {
+        // Whatever takes text inside the item (a field's text input).
+        QQuickItem *focus = inputOf(item);
+        focus->forceActiveFocus(Qt::OtherFocusReason);
+        for (const QChar c : command.value(u"text").toString())
+            sendKey(focus, 0, QString(c));
+        return {{"ok", true}};
     }
 
     // Scrolls every scrolling area around the item until the item is in
