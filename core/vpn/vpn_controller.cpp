@@ -156,7 +156,7 @@ QCoro::Task<void> VpnController::init()
     // and the recorded one when no core of that run carries it any more
     // (a running one was reported and is being taken over or stopped).
     releaseRecorded();
-    if (state_ == VpnState::Disconnected && !adopting_ && !core().pid())
+    if (state_ == VpnState::Disconnected && !doing(Activity::Adopting) && !core().pid())
         releaseStaleRecord();
     try {
         const bool granted = co_await core().requestPermission();
@@ -433,10 +433,10 @@ QCoro::Task<void> VpnController::disconnect()
 {
     if (state_ == VpnState::Disconnected)
         co_return;
-    userStopping_ = true;
+    begin(Activity::UserStopping);
     set(VpnState::Disconnecting);
     co_await cleanup(true);
-    userStopping_ = false;
+    end(Activity::UserStopping);
 }
 
 QCoro::Task<void> VpnController::toggle()
@@ -458,7 +458,7 @@ void VpnController::onStatus(const CoreStatus &status)
 {
     const bool traffic = duration_ != status.duration || uploadSpeed_ != status.uploadSpeed
         || downloadSpeed_ != status.downloadSpeed;
-    const auto before = std::make_tuple(state_, error_, adopting_);
+    const auto before = std::make_tuple(state_, error_, doing(Activity::Adopting));
     duration_ = status.duration;
     uploadSpeed_ = status.uploadSpeed;
     downloadSpeed_ = status.downloadSpeed;
@@ -466,13 +466,13 @@ void VpnController::onStatus(const CoreStatus &status)
     if (status.state == QLatin1String("CONNECTED")) {
         if (startWait_ && !startWait_->done)
             startWait_->complete();
-        else if (state_ == VpnState::Disconnected && !adopting_)
+        else if (state_ == VpnState::Disconnected && !doing(Activity::Adopting))
             adopt();
     } else if (status.state == QLatin1String("DISCONNECTED")) {
         if (startWait_ && startWait_->armed && !startWait_->done)
             startWait_->complete(false);
         // Our own teardown stopping the core is not the tunnel dropping.
-        if (state_ == VpnState::Connected && !userStopping_ && !cleaning_) {
+        if (state_ == VpnState::Connected && !doing(Activity::UserStopping) && !doing(Activity::TearingDown)) {
             // Nobody asked for this: tell the user why the tunnel is gone.
             error_ = kTunnelLost;
             errorCode_ = QStringLiteral("tunnel_lost");
@@ -485,21 +485,21 @@ void VpnController::onStatus(const CoreStatus &status)
     if (traffic)
         Q_EMIT trafficChanged();
     // A status that only moved the figures is no news for the rest.
-    if (before != std::make_tuple(state_, error_, adopting_))
+    if (before != std::make_tuple(state_, error_, doing(Activity::Adopting)))
         notify();
 }
 
 QCoro::Task<void> VpnController::measurePing()
 {
-    if (state_ != VpnState::Connected || pinging_)
+    if (state_ != VpnState::Connected || doing(Activity::Pinging))
         co_return;
-    pinging_ = true;
+    begin(Activity::Pinging);
     notify();
     QPointer<VpnController> self(this);
     const int ms = co_await probe();
     if (!self)
         co_return;
-    pinging_ = false;
+    end(Activity::Pinging);
     if (state_ == VpnState::Connected) {
         pingMs_ = ms > 0 ? ms : -1;
         notify();

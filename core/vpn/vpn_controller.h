@@ -2,8 +2,8 @@
 
 #include "api/api_exception.h"
 #include "common/json.h"
-#include "vpn/server_latency.h"
 #include "vpn/probes.h"
+#include "vpn/server_latency.h"
 #include "vpn/tunnel_core.h"
 
 #include <QObject>
@@ -101,9 +101,9 @@ public:
     const std::optional<QString> &tryingName() const { return tryingName_; }
     const std::optional<QString> &notice() const { return notice_; }
     void clearNotice() { notice_.reset(); }
-    bool switching() const { return switching_; }
+    bool switching() const { return doing(Activity::Switching); }
     std::optional<int> pingMs() const { return pingMs_; }
-    bool pinging() const { return pinging_; }
+    bool pinging() const { return doing(Activity::Pinging); }
     qint64 duration() const { return duration_; }
     qint64 uploadSpeed() const { return uploadSpeed_; }
     qint64 downloadSpeed() const { return downloadSpeed_; }
@@ -200,20 +200,44 @@ private:
     std::optional<QString> error_, errorCode_, serverName_, serverCountry_, serverId_, tryingName_, notice_,
         stopMessage_, sessionId_;
     Json errorBody_ = Json::object();
-    bool switching_ = false;
     std::optional<int> pingMs_;
-    bool pinging_ = false;
     qint64 duration_ = 0, uploadSpeed_ = 0, downloadSpeed_ = 0, bytes_ = 0;
     std::optional<Json> restrict_;
     int heartbeatInterval_ = 60;
     std::optional<Json> currentServer_;
     bool fullTunnel_ = false;
     bool initialised_ = false;
-    bool userStopping_ = false;
-    bool adopting_ = false;
-    bool watching_ = false;
-    bool restarting_ = false;
-    bool cleaning_ = false; // a teardown is stopping the core itself
+    // What the controller is doing besides its state. Each has a lifetime
+    // of its own and they overlap (a user's disconnect while an adoption
+    // puts the proxy back, a teardown inside a switch or a restart), so
+    // they are a set of marks, not one value: a new activity is one more
+    // member here, set and cleared where it begins and ends.
+    enum class Activity : quint16 {
+        // A running core found at start is being taken over or stopped
+        // (adopt); a CONNECTED event meanwhile starts no second adoption.
+        Adopting = 1 << 0,
+        // The user's disconnect is tearing the tunnel down: the core's
+        // DISCONNECTED is no tunnel lost.
+        UserStopping = 1 << 1,
+        // The core is restarted on the same server for a new restricted
+        // mode (applyRestrict); a second change waits for it.
+        Restarting = 1 << 2,
+        // A location switch is under way (switchLocation): a heartbeat's
+        // "stop" for the session being replaced is left to the switch.
+        Switching = 1 << 3,
+        // A teardown (cleanup) is stopping the core itself: not a tunnel
+        // lost either.
+        TearingDown = 1 << 4,
+        // The watchdog's probes are running (watch): one at a time.
+        Watching = 1 << 5,
+        // The live latency probe is running (measurePing): one at a time.
+        Pinging = 1 << 6,
+    };
+    Q_DECLARE_FLAGS(Activities, Activity)
+    bool doing(Activity activity) const { return doing_.testFlag(activity); }
+    void begin(Activity activity) { doing_.setFlag(activity); }
+    void end(Activity activity) { doing_.setFlag(activity, false); }
+    Activities doing_;
     int backendWork_ = 0;
     // Sessions with a heartbeat under way: a tick never sends a second.
     QSet<QString> beating_;

@@ -90,7 +90,7 @@ QCoro::Task<void> VpnController::beat()
     // one as it grants it: a heartbeat answered before the switch's answer
     // comes hears "stop". The switch replaces the session either way (or
     // hears the backend's real objection in its own answer).
-    if (switching_ && json::isTrue(answer, "stop")) {
+    if (doing(Activity::Switching) && json::isTrue(answer, "stop")) {
         qDebug("a stop for the session being replaced by the switch is left to the switch");
         co_return;
     }
@@ -117,7 +117,7 @@ QCoro::Task<void> VpnController::beat()
 
 QCoro::Task<void> VpnController::applyRestrict(std::optional<Json> next)
 {
-    if (sameRestrict(restrict_, next) || restarting_)
+    if (sameRestrict(restrict_, next) || doing(Activity::Restarting))
         co_return;
     restrict_ = next;
     if (state_ != VpnState::Connected) {
@@ -129,7 +129,7 @@ QCoro::Task<void> VpnController::applyRestrict(std::optional<Json> next)
         co_await connect(false);
         co_return;
     }
-    restarting_ = true;
+    begin(Activity::Restarting);
     const quint64 attempt = ++epoch_;
     QPointer<VpnController> self(this);
     auto current = [&] { return self && epoch_ == attempt && state_ == VpnState::Connecting; };
@@ -141,7 +141,7 @@ QCoro::Task<void> VpnController::applyRestrict(std::optional<Json> next)
         co_await Throttle::stop();
         if (!current()) {
             if (self)
-                restarting_ = false;
+                end(Activity::Restarting);
             co_return;
         }
         bytes_ = 0;
@@ -151,7 +151,7 @@ QCoro::Task<void> VpnController::applyRestrict(std::optional<Json> next)
         if (!self)
             co_return;
         if (!current()) {
-            restarting_ = false;
+            end(Activity::Restarting);
             co_return;
         }
         if (ms < 1 && serverId_ && AppState::isFanous(*serverId_)) {
@@ -176,7 +176,7 @@ QCoro::Task<void> VpnController::applyRestrict(std::optional<Json> next)
             co_return;
         Q_EMIT alert(*failure);
     }
-    restarting_ = false;
+    end(Activity::Restarting);
 }
 
 // --- Watchdog and location switch ---
@@ -190,9 +190,9 @@ void VpnController::startWatchdog()
 
 QCoro::Task<void> VpnController::watch()
 {
-    if (state_ != VpnState::Connected || watching_)
+    if (state_ != VpnState::Connected || doing(Activity::Watching))
         co_return;
-    watching_ = true;
+    begin(Activity::Watching);
     const quint64 attempt = epoch_;
     QPointer<VpnController> self(this);
     // The connection judged is still the one up: not ended, restarted or
@@ -207,7 +207,7 @@ QCoro::Task<void> VpnController::watch()
     if (result < 1 && current())
         co_await switchLocation();
     if (self)
-        watching_ = false;
+        end(Activity::Watching);
 }
 
 QCoro::Task<void> VpnController::switchLocation()
@@ -217,14 +217,14 @@ QCoro::Task<void> VpnController::switchLocation()
     watchdogTimer_.stop();
     pingTimer_.stop();
     pingMs_.reset();
-    switching_ = true;
+    begin(Activity::Switching);
     const quint64 epoch = ++epoch_;
     set(VpnState::Connecting);
     QPointer<VpnController> self(this);
     // However the switch ends, it is over (unless the controller is gone).
     const auto over = qScopeGuard([&] {
         if (self)
-            switching_ = false;
+            end(Activity::Switching);
     });
     auto current = [&] { return self && epoch_ == epoch && state_ == VpnState::Connecting; };
     co_await stopNative();
@@ -303,7 +303,7 @@ QCoro::Task<void> VpnController::switchLocation()
             co_await cleanup(sessionId_.has_value());
             if (!self)
                 co_return;
-            switching_ = false; // before the alert, as the state it ends in
+            end(Activity::Switching); // before the alert, as the state it ends in
             Q_EMIT alert(accountError->message);
             co_return;
         }
@@ -321,7 +321,7 @@ QCoro::Task<void> VpnController::switchLocation()
         co_await cleanup(true);
         if (!self)
             co_return;
-        switching_ = false; // before the alert, as above
+        end(Activity::Switching); // before the alert, as above
         Q_EMIT alert(kNoOtherLocation);
     }
 }
@@ -480,7 +480,7 @@ void VpnController::releaseStaleRecord()
 
 QCoro::Task<void> VpnController::adopt()
 {
-    adopting_ = true;
+    begin(Activity::Adopting);
     QPointer<VpnController> self(this);
     try {
         std::optional<Json> record;
@@ -496,7 +496,7 @@ QCoro::Task<void> VpnController::adopt()
             }
         }
         if (state_ != VpnState::Disconnected) {
-            adopting_ = false;
+            end(Activity::Adopting);
             co_return;
         }
         const Json *sid = record ? json::member(*record, "sid") : nullptr;
@@ -538,7 +538,7 @@ QCoro::Task<void> VpnController::adopt()
         qDebug("tunnel not adopted: %s", e.what());
     }
     if (self)
-        adopting_ = false;
+        end(Activity::Adopting);
 }
 
 QCoro::Task<void> VpnController::releaseStaleTunnel()
@@ -567,13 +567,13 @@ QCoro::Task<void> VpnController::cleanup(bool release)
     pingTimer_.stop();
     watchdogTimer_.stop();
     pingMs_.reset();
-    pinging_ = false;
+    end(Activity::Pinging);
     QPointer<VpnController> self(this);
-    cleaning_ = true;
+    begin(Activity::TearingDown);
     co_await stopNative();
     if (!self)
         co_return;
-    cleaning_ = false;
+    end(Activity::TearingDown);
     // The system proxy must not keep pointing at a closed port.
     if (!fullTunnel_)
         co_await WinProxy::switchOff(app_.initialised() ? &app_.settings() : nullptr);
