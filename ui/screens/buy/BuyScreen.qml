@@ -18,30 +18,11 @@ Backdrop {
         onCloseWanted: Navigator.back()
     }
 
-    // The transparent top bar with its back arrow.
-    Item {
+    TopBar {
         id: bar
-        width: parent.width
-        height: 64
-        z: 2
-        Pressable {
-            objectName: "backButton"
-            text: "بازگشت"
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 44; height: 44
-            circle: true
-            onClicked: Navigator.back()
-            Icon { width: 44; height: 44; name: "arrow_forward" }
-        }
-        AppText {
-            objectName: "buyTitle"
-            anchors.centerIn: parent
-            text: shop.title
-            size: 18
-            weight: Font.Bold
-        }
+        title: shop.title
+        titleName: "buyTitle"
+        onBack: Navigator.back()
     }
 
     Flickable {

@@ -21,29 +21,10 @@ Backdrop {
         onDone: Navigator.home()
     }
 
-    // The transparent top bar with its back arrow.
-    Item {
+    TopBar {
         id: bar
-        width: parent.width
-        height: 64
-        z: 2
-        Pressable {
-            objectName: "backButton"
-            text: "بازگشت"
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 44; height: 44
-            circle: true
-            onClicked: Navigator.back()
-            Icon { width: 44; height: 44; name: "arrow_forward" }
-        }
-        AppText {
-            anchors.centerIn: parent
-            text: "بازیابی رمز عبور"
-            size: 18
-            weight: Font.Bold
-        }
+        title: "بازیابی رمز عبور"
+        onBack: Navigator.back()
     }
 
     Flickable {

@@ -57,14 +57,9 @@ Backdrop {
                 anchors.left: parent.left // the start side, mirrored
                 height: 48
                 spacing: 4
-                Pressable {
-                    objectName: "backButton"
-                    text: "بازگشت"
-                    width: 44; height: 44
-                    circle: true
+                BackButton {
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: Navigator.back()
-                    Icon { width: 44; height: 44; name: "arrow_forward" }
                 }
                 AppText { text: "اعلان‌ها"; size: 20; weight: Font.ExtraBold; anchors.verticalCenter: parent.verticalCenter }
             }

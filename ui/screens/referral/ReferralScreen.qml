@@ -17,23 +17,10 @@ Backdrop {
         Component.onCompleted: load()
     }
 
-    Item {
+    TopBar {
         id: bar
-        width: parent.width
-        height: 64
-        z: 2
-        Pressable {
-            objectName: "backButton"
-            text: "بازگشت"
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 44; height: 44
-            circle: true
-            onClicked: Navigator.back()
-            Icon { width: 44; height: 44; name: "arrow_forward" }
-        }
-        AppText { anchors.centerIn: parent; text: "معرفی به دوستان"; size: 18; weight: Font.Bold }
+        title: "معرفی به دوستان"
+        onBack: Navigator.back()
     }
 
     Flickable {

@@ -79,14 +79,9 @@ Backdrop {
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
-                Pressable {
-                    objectName: "backButton"
-                    text: "بازگشت"
-                    width: 44; height: 44
-                    circle: true
+                BackButton {
                     anchors.verticalCenter: parent.verticalCenter
                     onClicked: Navigator.back()
-                    Icon { width: 44; height: 44; name: "arrow_forward" }
                 }
                 Column {
                     // (A column does not mirror: the texts take its width.)
@@ -173,8 +168,10 @@ Backdrop {
                     positionViewAtEnd()
                     positionViewAtEnd()
                 }
-                onContentHeightChanged: if (opened && following && !scrollAnimation.running) Qt.callLater(snapToEnd)
-                onHeightChanged: if (opened && following && !scrollAnimation.running) Qt.callLater(snapToEnd)
+                onContentHeightChanged: if (opened && following && !scrollAnimation.running) snapSoon.restart()
+                onHeightChanged: if (opened && following && !scrollAnimation.running) snapSoon.restart()
+                // Once the change is laid out.
+                readonly property Timer snapSoon: Timer { interval: 0; onTriggered: list.snapToEnd() }
                 onMovementStarted: {
                     scrollAnimation.stop()
                     following = false
