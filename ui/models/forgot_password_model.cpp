@@ -1,5 +1,6 @@
 #include "forgot_password_model.h"
 
+#include "sharing.h"
 #include "user_action.h"
 
 #include "api/api_exception.h"
@@ -148,11 +149,8 @@ QCoro::Task<void> ForgotPasswordModel::resetTask()
 
 void ForgotPasswordModel::openSupportTelegram()
 {
-    if (!state_)
-        return;
-    QPointer<AppState> state = state_;
-    if (const auto failure = UserAction::runNow([state] { state->openSupportTelegram(); }))
-        Q_EMIT toast(failure->message, true);
+    if (const auto failure = Sharing::openSupportTelegram(state_))
+        Q_EMIT toast(*failure, true);
 }
 
 } // namespace zorvik

@@ -54,6 +54,16 @@ std::optional<QString> Sharing::shareTelegram(const Json &referral)
     return std::nullopt;
 }
 
+std::optional<QString> Sharing::openSupportTelegram(AppState *state)
+{
+    if (!state)
+        return std::nullopt;
+    QPointer<AppState> held = state;
+    if (const auto failure = UserAction::runNow([held] { held->openSupportTelegram(); }))
+        return failure->message;
+    return std::nullopt;
+}
+
 QCoro::Task<Json> Sharing::applyInviterCode(Api &api, QString code)
 {
     Json body = Json::object();

@@ -11,6 +11,7 @@
 namespace zorvik {
 
 class Api;
+class AppState;
 
 // What the invitation screens (and the buy screen's copying) share: copying
 // with its toast, the Telegram share address, the inviter's code.
@@ -25,6 +26,9 @@ struct Sharing {
     // Opens the share address of a referral object ("link", "share_text");
     // the message of the failure's toast when nothing opened it.
     static std::optional<QString> shareTelegram(const Json &referral);
+    // Opens support in Telegram (the screens' Telegram buttons); the
+    // message of the failure's toast when nothing opened it.
+    static std::optional<QString> openSupportTelegram(AppState *state);
     // POST /v1/referral/apply with the code; ApiException as the request's.
     static QCoro::Task<Json> applyInviterCode(Api &api, QString code);
     // The apply reply's "message", or "ثبت شد.".

@@ -1,6 +1,7 @@
 #include "support_model.h"
 
 #include "model_context.h"
+#include "sharing.h"
 #include "user_action.h"
 
 #include "api/api.h"
@@ -401,11 +402,8 @@ QCoro::Task<void> SupportModel::loadPictureTask(qint64 id)
 
 void SupportModel::openSupportTelegram()
 {
-    if (!state_)
-        return;
-    QPointer<AppState> state = state_;
-    if (const auto failure = UserAction::runNow([state] { state->openSupportTelegram(); }))
-        Q_EMIT toast(failure->message, true);
+    if (const auto failure = Sharing::openSupportTelegram(state_))
+        Q_EMIT toast(*failure, true);
 }
 
 } // namespace zorvik
