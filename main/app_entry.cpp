@@ -225,7 +225,6 @@ bool startApplication(QQuickView &view, const std::vector<std::string> &argument
         QTimer::singleShot(2000, root, makeTray);
     }
     KitBridge::instance()->attach(&root->state());
-    KitBridge::instance()->setAnnouncementsHook([root] { root->openAnnouncements(); });
     KeyFocus::instance(); // watches input from the start
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     root->boot(); // runs on behind the splash

@@ -2,6 +2,7 @@
 
 #include "app_state/app_state.h"
 #include "common/fa.h"
+#include "destinations.h"
 #include "model_context.h"
 #include "navigator.h"
 #include "tray_model.h"
@@ -38,9 +39,6 @@ ZorvikApp::ZorvikApp(std::unique_ptr<AppState> state, std::unique_ptr<VpnControl
     connect(tray_.get(), &TrayModel::quitRequested, this, &ZorvikApp::quit);
     connect(state_.get(), &AppState::changed, this, &ZorvikApp::routeChanged);
     ModelContext::set(state_.get(), vpn_.get());
-    state_->setNavigator([this](AppState::Screen screen) -> QCoro::Task<bool> {
-        return Navigator::instance()->show(screen == AppState::Screen::Buy ? QStringLiteral("buy") : QStringLiteral("support"));
-    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ZorvikApp::applicationStateChanged);
 }
 
@@ -102,15 +100,10 @@ void ZorvikApp::openDownload()
         if (const auto url = state_->downloadUrl())
             AppState::openUrl(*url);
         else
-            state_->openSupport();
+            Destinations::openSupport(*state_);
     } catch (const std::exception &e) {
         qWarning("cannot open the download address: %s", e.what());
     }
-}
-
-void ZorvikApp::openAnnouncements()
-{
-    Navigator::instance()->open(QStringLiteral("announcements"));
 }
 
 void ZorvikApp::applicationStateChanged(Qt::ApplicationState state)

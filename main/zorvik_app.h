@@ -55,7 +55,6 @@ public:
     // The update page's button: the installer when there is one, else support.
     Q_INVOKABLE void openDownload();
     // The news screen, from the bell, the news banner and the menu.
-    Q_INVOKABLE void openAnnouncements();
 
     // The application came back to the foreground; observed here once and
     // handed to the screens that reload on it.

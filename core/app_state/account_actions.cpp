@@ -196,16 +196,6 @@ QString AppState::botUsername() const
     return QString::fromUtf8(build::kDefaultBot);
 }
 
-QCoro::Task<void> AppState::openBuy()
-{
-    if (navigator_ && account_) {
-        const bool shown = co_await navigator_(Screen::Buy);
-        if (shown)
-            co_return;
-    }
-    co_await openBuyBot();
-}
-
 QCoro::Task<void> AppState::openBuyBot()
 {
     QString url;
@@ -219,18 +209,6 @@ QCoro::Task<void> AppState::openBuyBot()
     if (url.isEmpty())
         url = botLink(botUsername(), QStringLiteral("zv_") + (account_ ? account_->username() : QString()));
     openUrl(url);
-}
-
-QCoro::Task<void> AppState::openSupport()
-{
-    if (navigator_ && account_) {
-        const bool shown = co_await navigator_(Screen::Support);
-        if (shown) {
-            loadSupportUnread(); // started, not waited for
-            co_return;
-        }
-    }
-    openSupportTelegram();
 }
 
 void AppState::openSupportTelegram()

@@ -117,9 +117,10 @@ public:
     QCoro::Task<void> linkTelegram();
     QCoro::Task<QString> tvApprove(QString code);
     void setBypassIran(bool value);
-    QCoro::Task<void> openBuy();
+    // The purchase bot (through the backend's buy link) and support in
+    // Telegram; the window's own screens for them open through the UI's
+    // navigator (Destinations), never from here.
     QCoro::Task<void> openBuyBot();
-    QCoro::Task<void> openSupport();
     void openSupportTelegram();
     // Opens an address in an external application; throws OpenUrlError.
     static void openUrl(const QString &url);
@@ -127,12 +128,6 @@ public:
     static QString botLink(const QString &bot, const QString &start = QString());
     // The bot named by the app configuration, or the default one.
     QString botUsername() const;
-
-    // The application's navigator, filled by the shell: pushes a screen and
-    // completes when it is closed; false when that screen is not available.
-    enum class Screen { Buy, Support };
-    using Navigator = std::function<QCoro::Task<bool>(Screen)>;
-    void setNavigator(Navigator navigator) { navigator_ = std::move(navigator); }
 
     // --- Announcements, counters and app configuration (notices.cpp) ---
     QCoro::Task<void> loadAnnouncements();
@@ -184,7 +179,6 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     SecretStore secrets_;
     bool tokenInMemoryOnly_ = false;
-    Navigator navigator_;
 
     QString deviceId_;
     QString deviceName_;

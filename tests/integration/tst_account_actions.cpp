@@ -1,5 +1,7 @@
 // Sign-in and the account actions against the development backend.
 #include "app_state/url_opener.h"
+#include "destinations.h"
+#include "navigator.h"
 #include "support/devserver_fixture.h"
 #include "support/state_fixture.h"
 
@@ -289,7 +291,7 @@ private Q_SLOTS:
 
         signIn(*f);
         opened_.clear();
-        QVERIFY(runVoid(f->state->openBuy()).value); // no navigator: the bot path
+        QVERIFY(runVoid(Destinations::openBuy(*f->state)).value); // no window: the bot path
         QCOMPARE(opened_, QStringList{"https://t.me/Qelmar_bot?start=buy_demo"});
 
         // The buy link failing: the bot named by the app configuration, with the username.
@@ -306,25 +308,32 @@ private Q_SLOTS:
     {
         auto f = started();
         signIn(*f);
-        QList<AppState::Screen> asked;
+        QStringList asked;
         bool available = false;
-        f->state->setNavigator([&](AppState::Screen screen) -> QCoro::Task<bool> {
-            asked << screen;
-            co_return available;
+        // The window's side of the navigator: shows a screen (closed again
+        // at once) or has none of that name.
+        Navigator *nav = Navigator::instance();
+        QObject host;
+        connect(nav, &Navigator::openRequested, &host, [&](const QString &name, const QVariantMap &, int token) {
+            asked << name;
+            if (available)
+                QTimer::singleShot(0, &host, [nav, token] { nav->closed(token); });
+            else
+                QTimer::singleShot(0, &host, [nav, token] { nav->failed(token); });
         });
-        QVERIFY(runVoid(f->state->openBuy()).value);
-        QCOMPARE(asked, QList<AppState::Screen>{AppState::Screen::Buy});
+        QVERIFY(runVoid(Destinations::openBuy(*f->state)).value);
+        QCOMPARE(asked, QStringList{"buy"});
         QCOMPARE(opened_.size(), 1); // screen not there yet: the bot link
 
         available = true;
         opened_.clear();
-        QVERIFY(runVoid(f->state->openSupport()).value);
-        QCOMPARE(asked.last(), AppState::Screen::Support);
+        QVERIFY(runVoid(Destinations::openSupport(*f->state)).value);
+        QCOMPARE(asked.last(), QStringLiteral("support"));
         QVERIFY(opened_.isEmpty());
         QTRY_VERIFY(!server_.lastRequest("/v1/support/unread").is_null()); // reloaded after the chat closed
 
         available = false;
-        QVERIFY(runVoid(f->state->openSupport()).value);
+        QVERIFY(runVoid(Destinations::openSupport(*f->state)).value);
         QCOMPARE(opened_, QStringList{"https://t.me/Qelmar_bot"});
         server_.control("/control/app-config", Json{{"support_url", "https:/" "/t.me/ZorvikSupport"}});
         QCoro::waitFor(f->state->loadAppConfig());

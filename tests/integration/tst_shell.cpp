@@ -3,6 +3,7 @@
 #include "support/state_fixture.h"
 #include "app_state/url_opener.h"
 #include "vpn/vpn_controller.h"
+#include "destinations.h"
 #include "navigator.h"
 #include "zorvik_app.h"
 
@@ -238,12 +239,12 @@ private Q_SLOTS:
         UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(runVoid(root->state().openSupport()).value);
+        QVERIFY(runVoid(Destinations::openSupport(root->state())).value);
         QVERIFY(clock.elapsed() >= 190); // waited for the screen to close
         QCOMPARE(asked, QStringList{"support"});
         QVERIFY(opened.isEmpty()); // shown in the app, not in the browser
         // A screen the host does not have: the purchase bot opens instead.
-        QVERIFY(runVoid(root->state().openBuy()).value);
+        QVERIFY(runVoid(Destinations::openBuy(root->state())).value);
         UrlOpener::resetLauncher();
         QCOMPARE(asked, (QStringList{"support", "buy"}));
         QCOMPARE(opened.size(), 1);

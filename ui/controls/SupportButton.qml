@@ -1,7 +1,8 @@
 import QtQuick
 import Zorvik.Kit
 
-// The support button: an unread-chat bubble while a reply waits.
+// The support button: an unread-chat bubble while a reply waits. The
+// screen opens support on a press.
 BadgeButton {
     objectName: "supportButton"
     text: "پشتیبانی"
@@ -9,5 +10,4 @@ BadgeButton {
     count: KitBridge.supportUnread
     idleIcon: "support_agent"
     activeIcon: "mark_unread_chat_alt"
-    onClicked: KitBridge.openSupport()
 }

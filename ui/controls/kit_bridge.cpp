@@ -53,18 +53,6 @@ int KitBridge::supportUnread() const
     return state_ ? int(state_->supportUnread()) : 0;
 }
 
-void KitBridge::openAnnouncements()
-{
-    if (openAnnouncements_)
-        openAnnouncements_();
-}
-
-void KitBridge::openSupport()
-{
-    if (state_)
-        state_->openSupport();
-}
-
 void KitBridge::acceptPresses(QQuickItem *item, bool accept) const
 {
     if (!item)

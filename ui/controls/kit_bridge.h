@@ -5,7 +5,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
-#include <functional>
 
 namespace zorvik {
 
@@ -28,14 +27,11 @@ public:
     static KitBridge *create(QQmlEngine *, QJSEngine *);
 
     void attach(AppState *state);
-    void setAnnouncementsHook(std::function<void()> hook) { openAnnouncements_ = std::move(hook); }
 
     int unreadAnnouncements() const;
     int supportUnread() const;
     bool rightToLeft() const;
 
-    Q_INVOKABLE void openAnnouncements();
-    Q_INVOKABLE void openSupport();
     // Persian digits, for badges and tiles.
     Q_INVOKABLE QString fa(const QString &text) const;
     // Whether a button takes mouse presses and touches (and shows the hand
@@ -52,7 +48,6 @@ private:
     explicit KitBridge(QObject *parent);
     QPointer<AppState> state_;
     QMetaObject::Connection watch_;
-    std::function<void()> openAnnouncements_;
 };
 
 // One shared transient message: a new one replaces the one shown.

@@ -1,5 +1,6 @@
 #include "buy_model.h"
 
+#include "destinations.h"
 #include "model_context.h"
 #include "sharing.h"
 #include "user_action.h"
@@ -941,7 +942,7 @@ void BuyModel::openSupport()
     if (QPointer<AppState> state = state_)
         UserAction::withToast(this, [state]() -> QCoro::Task<void> {
             if (state)
-                co_await state->openSupport();
+                co_await Destinations::openSupport(*state);
         });
 }
 

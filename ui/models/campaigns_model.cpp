@@ -1,5 +1,6 @@
 #include "campaigns_model.h"
 
+#include "destinations.h"
 #include "model_context.h"
 #include "sharing.h"
 #include "user_action.h"
@@ -533,7 +534,7 @@ QCoro::Task<void> CampaignsModel::buyTask()
     // of a co_await expression.)
     UserAction::Operation operation = [state]() -> QCoro::Task<void> {
         if (state)
-            co_await state->openBuy();
+            co_await Destinations::openBuy(*state);
     };
     auto task = UserAction::run(operation);
     const std::optional<ActionFailure> failure = co_await std::move(task);

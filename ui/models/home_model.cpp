@@ -4,6 +4,7 @@
 #include "app_state/app_state.h"
 #include "common/fa.h"
 #include "common/latency.h"
+#include "destinations.h"
 #include "model_context.h"
 #include "navigator.h"
 #include "vpn/vpn_controller.h"
@@ -551,7 +552,7 @@ void HomeModel::openBuy()
     if (!state_)
         return;
     QPointer<AppState> state = state_;
-    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openBuy(); });
+    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await Destinations::openBuy(*state); });
 }
 
 void HomeModel::openSupport()
@@ -559,7 +560,7 @@ void HomeModel::openSupport()
     if (!state_)
         return;
     QPointer<AppState> state = state_;
-    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openSupport(); });
+    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await Destinations::openSupport(*state); });
 }
 
 void HomeModel::closeRenewBanner()

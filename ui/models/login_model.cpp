@@ -1,5 +1,6 @@
 #include "login_model.h"
 
+#include "destinations.h"
 #include "user_action.h"
 
 #include "api/api_exception.h"
@@ -113,7 +114,7 @@ void LoginModel::openSupport()
     if (!state_)
         return;
     QPointer<AppState> state = state_;
-    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openSupport(); });
+    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await Destinations::openSupport(*state); });
 }
 
 } // namespace zorvik

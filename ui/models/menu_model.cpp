@@ -1,4 +1,5 @@
 #include "menu_model.h"
+#include "destinations.h"
 #include "navigator.h"
 
 #include "api/api_exception.h"
@@ -172,7 +173,7 @@ void MenuModel::openBuy()
     if (!state_)
         return;
     QPointer<AppState> state = state_;
-    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openBuy(); });
+    UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await Destinations::openBuy(*state); });
 }
 
 void MenuModel::activate(const QString &key)
@@ -189,7 +190,7 @@ void MenuModel::activate(const QString &key)
         Q_EMIT tvAsked();
     } else if (key == u"support") {
         QPointer<AppState> state = state_;
-        UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await state->openSupport(); });
+        UserAction::withToast(this, [state]() -> QCoro::Task<void> { co_await Destinations::openSupport(*state); });
     } else if (key == u"bypass") {
         setBypass(!state_->bypassIran());
     } else if (key == u"password") {

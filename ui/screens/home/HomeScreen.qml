@@ -194,8 +194,8 @@ Backdrop {
             spacing: 8
             LayoutMirroring.enabled: false
             layoutDirection: Qt.RightToLeft
-            BellButton { side: 48 }
-            SupportButton { side: 48 }
+            BellButton { side: 48; onClicked: Navigator.open("announcements") }
+            SupportButton { side: 48; onClicked: home.openSupport() }
             Pressable {
                 objectName: "menuButton"
                 text: "منو"
@@ -452,7 +452,7 @@ Backdrop {
             iconName: "campaign"
             title: home.newsTitle
             message: home.newsBody
-            onClicked: KitBridge.openAnnouncements()
+            onClicked: Navigator.open("announcements")
             onClosed: home.closeNews()
         }
     }

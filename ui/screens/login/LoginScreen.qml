@@ -38,6 +38,7 @@ Backdrop {
                     side: 44
                     // The top end: left, in the mirrored layout.
                     anchors.right: parent.right
+                    onClicked: Navigator.open("announcements")
                 }
             }
             LogoMark {

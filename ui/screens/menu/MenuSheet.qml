@@ -15,7 +15,7 @@ BottomSheet {
         id: menu
         onToast: (text, error) => Toasts.show(text, error)
         onCloseRequested: sheet.close()
-        onAnnouncementsRequested: KitBridge.openAnnouncements()
+        onAnnouncementsRequested: Navigator.open("announcements")
         onSignOutAsked: signOutDialog.open()
         onPasswordAsked: { passwordDialog.forgot = false; passwordDialog.open() }
         onTvAsked: tvDialog.open()
