@@ -192,6 +192,25 @@ std::optional<QString> VpnController::busyPortMessage() const
     return std::nullopt;
 }
 
+QCoro::Task<std::optional<Json>> VpnController::claimSession(Json body, std::function<bool()> current)
+{
+    QPointer<VpnController> self(this);
+    const Json answer = co_await requestSession(std::move(body));
+    if (!self)
+        co_return std::nullopt;
+    if (!current()) {
+        // Given up while the backend answered: its session is released,
+        // never beaten.
+        releaseLate(answer);
+        co_return std::nullopt;
+    }
+    takeSession(answer);
+    // Recorded before anything is tried: a run that ends in any way from
+    // here on leaves a later run a session to release.
+    saveSession(true);
+    co_return answer;
+}
+
 void VpnController::releaseLate(const Json &answer)
 {
     const Json *sid = json::member(answer, "session_id");
@@ -225,19 +244,10 @@ QCoro::Task<void> VpnController::connect(bool takeover)
         body["server_id"] = ss(app_.serverId());
         if (takeover)
             body["takeover"] = true;
-        const Json answer = co_await requestSession(body);
-        if (!self)
+        const std::optional<Json> granted = co_await claimSession(std::move(body), current);
+        if (!granted)
             co_return;
-        if (!current()) {
-            // Given up while the backend answered: its session is released,
-            // never beaten.
-            releaseLate(answer);
-            co_return;
-        }
-        takeSession(answer);
-        // Recorded before anything is tried: a run that ends in any way
-        // from here on leaves a later run a session to release.
-        saveSession(true);
+        const Json &answer = *granted;
         const Json *servers = json::member(answer, "servers");
         if (!servers || !servers->is_array() || servers->empty())
             throw ApiException(404, QStringLiteral("no_server"), kNoServer);

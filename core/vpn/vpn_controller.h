@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -157,6 +158,10 @@ private:
     void releaseLate(const Json &answer);
     // POST /v1/connect, counted as backend work while it is under way.
     QCoro::Task<Json> requestSession(Json body);
+    // requestSession, then the session taken and recorded; nothing when the
+    // attempt is no longer current() once the backend has answered (that
+    // session is released) or the controller is gone.
+    QCoro::Task<std::optional<Json>> claimSession(Json body, std::function<bool()> current);
     // Whether the local ports are free now; the Persian message otherwise.
     std::optional<QString> busyPortMessage() const;
     QCoro::Task<int> probe();

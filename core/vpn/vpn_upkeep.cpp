@@ -240,15 +240,10 @@ QCoro::Task<void> VpnController::switchLocation()
         try {
             Json body = Json::object();
             body["server_id"] = "smart";
-            const Json answer = co_await requestSession(body);
-            if (!self)
+            const std::optional<Json> granted = co_await claimSession(std::move(body), current);
+            if (!granted)
                 co_return;
-            if (!current()) {
-                releaseLate(answer);
-                co_return;
-            }
-            takeSession(answer);
-            saveSession(true);
+            const Json &answer = *granted;
             startHeartbeat();
             const Json *restrict = json::member(answer, "restrict");
             restrict_ = restrict ? restrictOf(*restrict) : std::nullopt;
