@@ -31,17 +31,23 @@ int main(int argc, char **argv)
         static bool once = false;
         if (!once) {
             once = true;
-            printf("first-frame %lld\n", (long long)[] { QElapsedTimer now; now.start(); return now.msecsSinceReference(); }());
+            printf(
+                "first-frame %lld\n", (long long)[] {
+                    QElapsedTimer now;
+                    now.start();
+                    return now.msecsSinceReference();
+                }());
             fflush(stdout);
         }
     });
-    const QByteArray qml = QByteArray("import QtQuick\nimport Bare\nRectangle {\n color: '#060A18'\n"
-                                      " Text { anchors.horizontalCenter: parent.horizontalCenter; y: 120; color: 'white';"
-                                      " font.pointSize: 15; text: 'برای اتصال بزنید' }\n")
-                           + (rings ? " Rings { width: 230; height: 230; anchors.centerIn: parent; connected: true\n"
-                                      "   NumberAnimation on t { from: 0; to: 1; duration: 1600; loops: Animation.Infinite } }\n"
-                                    : "")
-                           + "}\n";
+    const QByteArray qml =
+        QByteArray("import QtQuick\nimport Bare\nRectangle {\n color: '#060A18'\n"
+                   " Text { anchors.horizontalCenter: parent.horizontalCenter; y: 120; color: 'white';"
+                   " font.pointSize: 15; text: 'برای اتصال بزنید' }\n")
+        + (rings ? " Rings { width: 230; height: 230; anchors.centerIn: parent; connected: true\n"
+                   "   NumberAnimation on t { from: 0; to: 1; duration: 1600; loops: Animation.Infinite } }\n"
+                 : "")
+        + "}\n";
     QQmlComponent component(view.engine());
     component.setData(qml, QUrl(QStringLiteral("bare.qml")));
     auto *root = qobject_cast<QQuickItem *>(component.create());

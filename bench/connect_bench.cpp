@@ -57,7 +57,10 @@ bool socksAnswers(quint16 port)
 }
 
 struct Api {
-    explicit Api(const DevserverFixture &s) : server(s) {}
+    explicit Api(const DevserverFixture &s)
+        : server(s)
+    {
+    }
     const DevserverFixture &server;
     QNetworkAccessManager nam;
 

@@ -15,7 +15,6 @@
 
 #include <cstdio>
 
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -52,8 +51,8 @@ int main(int argc, char **argv)
     QTest::qWait(2000);
     client.stop();
     const double growth = last - settled;
-    printf("after the first minute: %.1f MB -> %.1f MB (%+.1f MB, highest %.1f MB), %d heartbeats, %s\n", settled,
-           last, growth, highest, beats, connected ? "still connected" : "NOT CONNECTED");
+    printf("after the first minute: %.1f MB -> %.1f MB (%+.1f MB, highest %.1f MB), %d heartbeats, %s\n", settled, last,
+           growth, highest, beats, connected ? "still connected" : "NOT CONNECTED");
     if (growth > limit || !connected || beats < seconds / 4) {
         printf("FAILED: memory grew by more than %.1f MB, or the connection or its heartbeats stopped\n", limit);
         return 1;

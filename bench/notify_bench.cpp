@@ -26,7 +26,10 @@ struct Counts {
     QString text() const
     {
         return QStringLiteral("%1 rows changed, %2 inserts, %3 removes, %4 resets")
-            .arg(rowsChanged).arg(inserts).arg(removes).arg(resets);
+            .arg(rowsChanged)
+            .arg(inserts)
+            .arg(removes)
+            .arg(resets);
     }
 };
 
@@ -71,9 +74,15 @@ Result measure(DevserverFixture &server, int extra, const QString &country, cons
     for (int i = 0; i < 10; ++i)
         Q_EMIT vpn.trafficChanged();
     QCoreApplication::processEvents();
-    out.tick = QStringLiteral("home: %1 traffic, %2 connection, %3 subscription, %4 server, %5 banners; sheet: %6, %7 view")
-                   .arg(homeTraffic.count()).arg(homeConnection.count()).arg(homeSubscription.count())
-                   .arg(homeServer.count()).arg(homeBanners.count()).arg(c.text()).arg(sheetView.count());
+    out.tick =
+        QStringLiteral("home: %1 traffic, %2 connection, %3 subscription, %4 server, %5 banners; sheet: %6, %7 view")
+            .arg(homeTraffic.count())
+            .arg(homeConnection.count())
+            .arg(homeSubscription.count())
+            .arg(homeServer.count())
+            .arg(homeBanners.count())
+            .arg(c.text())
+            .arg(sheetView.count());
 
     // One heart.
     c.reset();
@@ -95,8 +104,8 @@ Result measure(DevserverFixture &server, int extra, const QString &country, cons
 
 void print(const char *label, const Result &r)
 {
-    printf("%-6s %d rows listed\n  10 traffic ticks -> %s\n  one heart -> %s\n  latency test (%d results) -> %s\n", label,
-           r.rows, qPrintable(r.tick), qPrintable(r.heart), r.results, qPrintable(r.test));
+    printf("%-6s %d rows listed\n  10 traffic ticks -> %s\n  one heart -> %s\n  latency test (%d results) -> %s\n",
+           label, r.rows, qPrintable(r.tick), qPrintable(r.heart), r.results, qPrintable(r.test));
 }
 } // namespace
 

@@ -226,8 +226,8 @@ int main(int argc, char **argv)
 
     const QStringList hosts = qs(server.ready["check_hosts"].get<std::string>()).split(u',');
     const QString xray = qs(std::string(ZORVIK_BINARY_DIR "/bin/xray"));
-    printf("%6s %9s %9s %11s %10s %7s %8s %6s %10s %9s %9s\n", "N", "total_ms", "ready_ms", "complete_ms",
-           "floor_ms", "ratio", "speedup", "bound", "second_ms", "alone_ms", "ok");
+    printf("%6s %9s %9s %11s %10s %7s %8s %6s %10s %9s %9s\n", "N", "total_ms", "ready_ms", "complete_ms", "floor_ms",
+           "ratio", "speedup", "bound", "second_ms", "alone_ms", "ok");
     for (int n : sizes) {
         Json entries = Json::array();
         for (int i = 0; i < n && i < int(seeded.size()); ++i)
@@ -267,10 +267,10 @@ int main(int argc, char **argv)
             seconds << double(slowest);
             alones << double(floor.secondMs);
         }
-        printf("%6d %9.0f %9.0f %11.0f %10.0f %7.2f %8.2f %6.2f %10.0f %9.0f %5d/%d%s\n", n,
-               bench::median(totals), bench::median(readies), bench::median(completes), bench::median(floors),
-               bench::median(ratios), bench::median(speedups), bench::median(bounds), bench::median(seconds),
-               bench::median(alones), worstOk, n, allRan ? "" : " (did not run)");
+        printf("%6d %9.0f %9.0f %11.0f %10.0f %7.2f %8.2f %6.2f %10.0f %9.0f %5d/%d%s\n", n, bench::median(totals),
+               bench::median(readies), bench::median(completes), bench::median(floors), bench::median(ratios),
+               bench::median(speedups), bench::median(bounds), bench::median(seconds), bench::median(alones), worstOk,
+               n, allRan ? "" : " (did not run)");
         if (worstAlone < n)
             printf("       alone, the worst round's probes: %d/%d\n", worstAlone, n);
         fflush(stdout);

@@ -84,7 +84,8 @@ Run measure(int seed, const QString &country, const QString &search)
             client.process().kill();
             return run;
         }
-        if (client.prop(QStringLiteral("pingProgress"), QStringLiteral("height")).toDouble() == 0 && clock.elapsed() > 1000)
+        if (client.prop(QStringLiteral("pingProgress"), QStringLiteral("height")).toDouble() == 0
+            && clock.elapsed() > 1000)
             break;
         QTest::qWait(100);
     }
@@ -100,7 +101,8 @@ Run measure(int seed, const QString &country, const QString &search)
     client.click(QStringLiteral("pingButton"));
     clock.restart();
     while (clock.elapsed() < 180000) {
-        if (client.prop(QStringLiteral("pingProgress"), QStringLiteral("height")).toDouble() == 0 && clock.elapsed() > 1000)
+        if (client.prop(QStringLiteral("pingProgress"), QStringLiteral("height")).toDouble() == 0
+            && clock.elapsed() > 1000)
             break;
         QTest::qWait(100);
     }

@@ -33,7 +33,11 @@ Sample bare()
     Sample s;
     QProcess process;
     process.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bench/bare_window"));
-    const qint64 launched = [] { QElapsedTimer now; now.start(); return now.msecsSinceReference(); }();
+    const qint64 launched = [] {
+        QElapsedTimer now;
+        now.start();
+        return now.msecsSinceReference();
+    }();
     process.start();
     QByteArray out;
     QElapsedTimer clock;

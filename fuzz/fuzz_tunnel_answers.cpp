@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!answer)
         return 0;
     const Json *restrictValue = zorvik::json::member(*answer, "restrict");
-    const std::optional<Json> restrict = restrictValue ? zorvik::VpnController::restrictOf(*restrictValue) : std::nullopt;
+    const std::optional<Json> restrict =
+        restrictValue ? zorvik::VpnController::restrictOf(*restrictValue) : std::nullopt;
     if (!zorvik::VpnController::sameRestrict(restrict, restrict))
         __builtin_trap();
     (void)zorvik::json::cutOptional(zorvik::json::member(*answer, "heartbeat_interval"));

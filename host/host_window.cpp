@@ -83,8 +83,7 @@ bool HostWindow::createWindow(const QString &title, QPoint origin, QSize frameSi
     // The size is for the whole frame: take the decorations off the client
     // area once the native window knows them.
     const QMargins frame = frameMargins();
-    resize(frameSize.width() - frame.left() - frame.right(),
-           frameSize.height() - frame.top() - frame.bottom());
+    resize(frameSize.width() - frame.left() - frame.right(), frameSize.height() - frame.top() - frame.bottom());
     setFramePosition(origin);
     applyTitleBarTheme();
     return true;

@@ -56,9 +56,8 @@ void loadFonts()
         const QString path = it.next();
         const QResource resource(path);
         const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
-                                    ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
-                                                              qsizetype(resource.size()))
-                                    : resource.uncompressedData();
+            ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size()))
+            : resource.uncompressedData();
         if (QFontDatabase::addApplicationFontFromData(data) < 0)
             qWarning("could not load font %s", qPrintable(path));
     }
@@ -122,7 +121,7 @@ void closeOnTerm(QQuickView &view)
         notifier->setEnabled(false);
         view.close();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerm;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -75,8 +75,7 @@ SingleInstance::Claim SingleInstance::tryLock()
         // gone; one a power cut left empty or half written it never does.
         // What counts is whether a live process still holds it.
         switch (platform::lockFileHolder(path)) {
-        case platform::LockHolder::Alive:
-            return Claim::Running;
+        case platform::LockHolder::Alive: return Claim::Running;
         case platform::LockHolder::Nobody: {
             // Two starts at once: one of them removes it.
             QLockFile removing(lockFile() + QStringLiteral(".rmlock"));

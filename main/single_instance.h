@@ -19,7 +19,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Claim {
-        Ours, // this process is the user's client now
+        Ours,    // this process is the user's client now
         Running, // another one runs: it was asked to show itself
         Blocked, // a lock file that is not ours to read or replace
     };

@@ -60,7 +60,11 @@ public:
         // stall of the window shows here.
         connect(window_, &QQuickWindow::frameSwapped, this, [this] {
             if (firstFrameAt_ < 0)
-                firstFrameAt_ = [] { QElapsedTimer now; now.start(); return now.msecsSinceReference(); }();
+                firstFrameAt_ = [] {
+                    QElapsedTimer now;
+                    now.start();
+                    return now.msecsSinceReference();
+                }();
             if (sinceFrame_.isValid())
                 longestFrameGap_ = std::max(longestFrameGap_, sinceFrame_.elapsed());
             ++frames_;
@@ -100,7 +104,8 @@ private:
                 continue;
             const QJsonObject command = QJsonDocument::fromJson(line).object();
             if (!sameSecret(command.value(u"secret").toString().toUtf8(), secret_)) {
-                socket->write(R"({"ok":false,"error":"refused"})" "\n");
+                socket->write(R"({"ok":false,"error":"refused"})"
+                              "\n");
                 socket->disconnectFromHost();
                 return;
             }
@@ -238,10 +243,7 @@ private:
         return {{"ok", true}};
     }
 
-    QJsonObject onOpened(const QJsonObject &)
-    {
-        return {{"ok", true}, {"urls", QJsonArray::fromStringList(opened_)}};
-    }
+    QJsonObject onOpened(const QJsonObject &) { return {{"ok", true}, {"urls", QJsonArray::fromStringList(opened_)}}; }
 
     QJsonObject onClipboard(const QJsonObject &)
     {
@@ -258,11 +260,10 @@ private:
         TrayModel &tray = root->tray();
         if (command.contains(u"action")) {
             const QString name = command.value(u"action").toString();
-            const std::optional<TrayModel::Action> action =
-                name == u"show"    ? std::optional(TrayModel::Action::Show)
-                : name == u"power" ? std::optional(TrayModel::Action::Power)
-                : name == u"quit"  ? std::optional(TrayModel::Action::Quit)
-                                   : std::nullopt;
+            const std::optional<TrayModel::Action> action = name == u"show" ? std::optional(TrayModel::Action::Show)
+                : name == u"power"                                          ? std::optional(TrayModel::Action::Power)
+                : name == u"quit"                                           ? std::optional(TrayModel::Action::Quit)
+                                                                            : std::nullopt;
             // Through the icon's menu where there is an icon, else as
             // the model offers it.
             TrayIcon *icon = TrayIcon::current();
@@ -338,9 +339,12 @@ private:
         }
         // firstFrameAt: when the first frame was on screen, on the
         // monotonic clock (milliseconds), for start-up measurements.
-        const QJsonObject answer{{"ok", true}, {"items", int(items.size())}, {"frames", frames_},
+        const QJsonObject answer{{"ok", true},
+                                 {"items", int(items.size())},
+                                 {"frames", frames_},
                                  {"firstFrameAt", double(firstFrameAt_)},
-                                 {"longestFrameGapMs", double(longestFrameGap_)}, {"popups", popups}};
+                                 {"longestFrameGapMs", double(longestFrameGap_)},
+                                 {"popups", popups}};
         if (command.value(u"reset").toBool()) {
             frames_ = 0;
             longestFrameGap_ = 0;
@@ -356,8 +360,13 @@ private:
         QQuickItem *focused = window_->activeFocusItem();
         if (!focused)
             return {{"ok", true}, {"found", false}};
-        return {{"ok", true}, {"found", true}, {"name", focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className()) : focused->objectName()},
-                {"visible", focused->isVisible()}, {"text", focused->property("text").toString()}};
+        return {{"ok", true},
+                {"found", true},
+                {"name",
+                 focused->objectName().isEmpty() ? QString::fromLatin1(focused->metaObject()->className())
+                                                 : focused->objectName()},
+                {"visible", focused->isVisible()},
+                {"text", focused->property("text").toString()}};
     }
 
     QJsonObject onUnnamedControls(const QJsonObject &)
@@ -402,8 +411,8 @@ private:
         if (!item)
             return {{"ok", true}, {"found", false}};
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        return {{"ok", true}, {"found", true}, {"visible", item->isVisible()},
-                {"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
+        return {{"ok", true}, {"found", true},      {"visible", item->isVisible()}, {"x", r.x()},
+                {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
     }
 
     QJsonObject onProps(const QJsonObject &command, QQuickItem *item)
@@ -499,18 +508,24 @@ private:
     bool pressKey(const QString &name)
     {
         static const QHash<QString, int> keys{
-            {QStringLiteral("Tab"), Qt::Key_Tab},       {QStringLiteral("Backtab"), Qt::Key_Backtab},
-            {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Enter"), Qt::Key_Enter},
-            {QStringLiteral("Space"), Qt::Key_Space},   {QStringLiteral("Escape"), Qt::Key_Escape},
+            {QStringLiteral("Tab"), Qt::Key_Tab},
+            {QStringLiteral("Backtab"), Qt::Key_Backtab},
+            {QStringLiteral("Return"), Qt::Key_Return},
+            {QStringLiteral("Enter"), Qt::Key_Enter},
+            {QStringLiteral("Space"), Qt::Key_Space},
+            {QStringLiteral("Escape"), Qt::Key_Escape},
             {QStringLiteral("Backspace"), Qt::Key_Backspace},
-            {QStringLiteral("Up"), Qt::Key_Up},         {QStringLiteral("Down"), Qt::Key_Down},
-            {QStringLiteral("Left"), Qt::Key_Left},     {QStringLiteral("Right"), Qt::Key_Right},
+            {QStringLiteral("Up"), Qt::Key_Up},
+            {QStringLiteral("Down"), Qt::Key_Down},
+            {QStringLiteral("Left"), Qt::Key_Left},
+            {QStringLiteral("Right"), Qt::Key_Right},
         };
         const auto it = keys.find(name);
         if (it == keys.end())
             return false;
-        const QString text = *it == Qt::Key_Space ? QStringLiteral(" ")
-            : (*it == Qt::Key_Return || *it == Qt::Key_Enter) ? QStringLiteral("\r") : QString();
+        const QString text = *it == Qt::Key_Space             ? QStringLiteral(" ")
+            : (*it == Qt::Key_Return || *it == Qt::Key_Enter) ? QStringLiteral("\r")
+                                                              : QString();
         // Key events go to the window, which hands them to the focus item
         // and lets the application see them (keyboard navigation mode).
         QKeyEvent press(QEvent::KeyPress, *it, Qt::NoModifier, text);

@@ -32,9 +32,9 @@ bool TrayIcon::hostPresent()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcher))
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage
@@ -56,8 +56,8 @@ void TrayIcon::watchForHost()
     auto *watch = new QDBusServiceWatcher(kWatcher, bus, QDBusServiceWatcher::WatchForRegistration, this);
     connect(watch, &QDBusServiceWatcher::serviceRegistered, this, &TrayIcon::hostMayHaveCome);
     hostWatch_ = watch;
-    bus.connect(QString(), QStringLiteral("/StatusNotifierWatcher"), kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
-                this, SLOT(hostMayHaveCome()));
+    bus.connect(QString(), QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+                QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostMayHaveCome()));
 #endif
 }
 
@@ -82,10 +82,9 @@ TrayIcon::TrayIcon(TrayModel &model, QObject *parent)
     , model_(model)
 {
     // Show, the connection, a separator, quit.
-    for (const auto &[action, separator] : {std::pair{TrayModel::Action::Show, false},
-                                            std::pair{TrayModel::Action::Power, false},
-                                            std::pair{TrayModel::Action::Quit, true},
-                                            std::pair{TrayModel::Action::Quit, false}}) {
+    for (const auto &[action, separator] :
+         {std::pair{TrayModel::Action::Show, false}, std::pair{TrayModel::Action::Power, false},
+          std::pair{TrayModel::Action::Quit, true}, std::pair{TrayModel::Action::Quit, false}}) {
         Entry entry;
         entry.action = action;
         entry.separator = separator;

@@ -68,7 +68,7 @@ private:
     std::unique_ptr<QPlatformMenu> menu_;
     std::vector<Entry> entries_;
     QString toolTip_;
-    QIcon picture_; // the icon's, also shown with a notification
+    QIcon picture_;                // the icon's, also shown with a notification
     QObject *hostWatch_ = nullptr; // a child of ours while a host is awaited
 };
 

@@ -26,12 +26,9 @@ const QString kUserAgent = QStringLiteral("ZorvikVPN");
 QString networkMessage(TransportError::Kind kind)
 {
     switch (kind) {
-    case TransportError::Kind::Timeout:
-        return QStringLiteral("سرور پاسخ نداد. اتصال اینترنت را بررسی کنید.");
-    case TransportError::Kind::Tls:
-        return QStringLiteral("خطا در اتصال امن به سرور.");
-    case TransportError::Kind::Other:
-        break;
+    case TransportError::Kind::Timeout: return QStringLiteral("سرور پاسخ نداد. اتصال اینترنت را بررسی کنید.");
+    case TransportError::Kind::Tls: return QStringLiteral("خطا در اتصال امن به سرور.");
+    case TransportError::Kind::Other: break;
     }
     return QStringLiteral("ارتباط با سرور برقرار نشد. اتصال اینترنت را بررسی کنید.");
 }
@@ -95,7 +92,7 @@ bool Api::usableToken(const QString &token)
 }
 
 struct Api::Exchange {
-    bool received = false; // a complete HTTP response arrived
+    bool received = false;  // a complete HTTP response arrived
     bool unreached = false; // the request certainly never reached a server
     int status = 0;
     QByteArray content;
@@ -242,14 +239,13 @@ QCoro::Task<Api::Exchange> Api::send(QNetworkAccessManager *client, const QNetwo
         exchange.status = status.toInt();
         exchange.content = reply->readAll();
     } else {
-        exchange.failure = error == QNetworkReply::SslHandshakeFailedError ? TransportError::Kind::Tls
-                                                                           : TransportError::Kind::Other;
+        exchange.failure =
+            error == QNetworkReply::SslHandshakeFailedError ? TransportError::Kind::Tls : TransportError::Kind::Other;
         exchange.detail = reply->errorString();
         // Refused, no such name, no secure channel, no connection at all:
         // nothing of the request reached a server.
         exchange.unreached = neverConnected || error == QNetworkReply::ConnectionRefusedError
-                             || error == QNetworkReply::HostNotFoundError
-                             || error == QNetworkReply::SslHandshakeFailedError;
+            || error == QNetworkReply::HostNotFoundError || error == QNetworkReply::SslHandshakeFailedError;
     }
     co_return exchange;
 }
@@ -311,7 +307,8 @@ QCoro::Task<QByteArray> Api::getBytes(QString path, qint64 limit)
 
     const Exchange exchange = co_await send(client(), request, nullptr, limit);
     if (exchange.tooLarge)
-        throw ApiException(0, QStringLiteral("too_large"), QStringLiteral("فایل بزرگ‌تر از حد مجاز است."));
+        throw ApiException(0, QStringLiteral("too_large"),
+                           QStringLiteral("فایل بزرگ‌تر از حد مجاز است."));
     if (!exchange.received)
         throw TransportError(exchange.failure, exchange.detail);
     if (exchange.status != 200 || (limit >= 0 && exchange.content.size() > limit))

@@ -67,9 +67,8 @@ public:
 
 private:
     struct Exchange;
-    QCoro::Task<Exchange> send(QNetworkAccessManager *client, const QNetworkRequest &request,
-                               const QByteArray *body, qint64 limit = -1,
-                               std::optional<std::chrono::milliseconds> within = std::nullopt);
+    QCoro::Task<Exchange> send(QNetworkAccessManager *client, const QNetworkRequest &request, const QByteArray *body,
+                               qint64 limit = -1, std::optional<std::chrono::milliseconds> within = std::nullopt);
     QNetworkAccessManager *client();
     void prepare(QNetworkRequest &request) const;
     QCoro::Task<Json> call(bool isPost, QString path, Json body,

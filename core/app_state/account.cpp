@@ -133,12 +133,11 @@ QString Account::usageText() const
     const qint64 limit = limitBytes();
     const qint64 used = std::max<qint64>(0, usedBytes());
     if (limit > 0 && limit < kGiB)
-        return fa(fixed(used / kMiB, 0)) + QStringLiteral(" / ") + fa(fixed(limit / kMiB, 0))
-               + QStringLiteral(" مگ");
+        return fa(fixed(used / kMiB, 0)) + QStringLiteral(" / ") + fa(fixed(limit / kMiB, 0)) + QStringLiteral(" مگ");
     if (limit <= 0)
         return formatGiB(double(used) / double(kGiB)) + QStringLiteral(" گیگ");
-    return formatGiB(double(used) / double(kGiB)) + QStringLiteral(" / ")
-           + formatGiB(double(limit) / double(kGiB)) + QStringLiteral(" گیگ");
+    return formatGiB(double(used) / double(kGiB)) + QStringLiteral(" / ") + formatGiB(double(limit) / double(kGiB))
+        + QStringLiteral(" گیگ");
 }
 
 } // namespace zorvik

@@ -19,8 +19,7 @@ std::optional<Announcement> Announcement::fromJson(const Json &object)
         item.link = qs(link->get<std::string>());
     const Json *pinned = json::member(object, "pinned");
     item.pinned = pinned
-                  && ((pinned->is_boolean() && pinned->get<bool>())
-                      || (pinned->is_number() && pinned->get<double>() == 1.0));
+        && ((pinned->is_boolean() && pinned->get<bool>()) || (pinned->is_number() && pinned->get<double>() == 1.0));
     item.createdAt = json::cut(object, "created_at", 0);
     return item;
 }

@@ -95,8 +95,7 @@ QCoro::Task<void> AppState::loadToken()
     const SecretStore::ReadResult stored = co_await secrets_.read(kTokenKey);
     if (!stored.available) {
         tokenInMemoryOnly_ = true;
-        qDebug("token store unavailable (%s): a sign-in lasts for this run only",
-               qPrintable(stored.error));
+        qDebug("token store unavailable (%s): a sign-in lasts for this run only", qPrintable(stored.error));
     }
     std::optional<QString> token = stored.value;
 

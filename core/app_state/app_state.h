@@ -50,8 +50,7 @@ class AppState : public QObject {
     Q_PROPERTY(qint64 seenAnnouncementId READ seenAnnouncementId NOTIFY changed)
     Q_PROPERTY(qint64 supportUnread READ supportUnread NOTIFY changed)
 public:
-    explicit AppState(AppStateEnvironment environment = AppStateEnvironment::system(),
-                      QObject *parent = nullptr);
+    explicit AppState(AppStateEnvironment environment = AppStateEnvironment::system(), QObject *parent = nullptr);
     ~AppState() override;
 
     // Start-up: API client, settings, cached token and account, selection,

@@ -74,8 +74,7 @@ QCoro::Task<void> AppState::loadServers()
             fanous = parseGroups(json::member(*tier, "groups"));
         }
     } catch (const CatalogueFormatError &) {
-        throw ApiException(200, QStringLiteral("bad_response"), QStringLiteral("پاسخ نامعتبر از سرور (200)"),
-                           response);
+        throw ApiException(200, QStringLiteral("bad_response"), QStringLiteral("پاسخ نامعتبر از سرور (200)"), response);
     }
     groups_ = groups;
     fanousGroups_ = fanous;

@@ -11,7 +11,7 @@ namespace {
 
 // A job lives on the heap and goes with deleteLater: the waiting coroutine
 // resumes inside the job's own finished signal.
-template<typename T>
+template <typename T>
 struct JobPtr {
     explicit JobPtr(T *job)
         : job(job)
@@ -49,9 +49,7 @@ QCoro::Task<SecretStore::ReadResult> SecretStore::read(QString key)
         result.available = true;
         result.value = job->textData();
         break;
-    case QKeychain::EntryNotFound:
-        result.available = true;
-        break;
+    case QKeychain::EntryNotFound: result.available = true; break;
     default:
         result.error = job->errorString();
         lastError_ = result.error;

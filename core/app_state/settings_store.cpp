@@ -111,7 +111,8 @@ std::unique_ptr<SettingsStore> SettingsStore::open()
     const QSettings::Format format = QSettings::IniFormat;
 #endif
     if (format == QSettings::IniFormat)
-        mendIniFile(QSettings(format, QSettings::UserScope, QStringLiteral("Zorvik"), QStringLiteral("Zorvik VPN")).fileName());
+        mendIniFile(
+            QSettings(format, QSettings::UserScope, QStringLiteral("Zorvik"), QStringLiteral("Zorvik VPN")).fileName());
     return std::make_unique<SettingsStore>(std::make_unique<QSettings>(
         format, QSettings::UserScope, QStringLiteral("Zorvik"), QStringLiteral("Zorvik VPN")));
 }
@@ -168,16 +169,14 @@ std::optional<QStringList> SettingsStore::getStringList(const QString &key) cons
         return std::nullopt;
     const QVariant value = settings_->value(key);
     switch (value.typeId()) {
-    case QMetaType::QStringList:
-        return value.toStringList();
+    case QMetaType::QStringList: return value.toStringList();
     case QMetaType::QString:
         // An INI file gives a one-element list back as a plain string.
         return QStringList{value.toString()};
     case QMetaType::UnknownType:
         // ...and an empty list as an invalid value.
         return QStringList();
-    default:
-        return value.toStringList();
+    default: return value.toStringList();
     }
 }
 

@@ -29,13 +29,22 @@ public:
     template <typename T>
     std::optional<T> find(const SettingKey<T> &key) const;
     template <typename T>
-    T value(const SettingKey<T> &key) const { return find(key).value_or(key.fallback); }
+    T value(const SettingKey<T> &key) const
+    {
+        return find(key).value_or(key.fallback);
+    }
     template <typename T>
     void set(const SettingKey<T> &key, const T &value);
     template <typename T>
-    bool contains(const SettingKey<T> &key) const { return contains(key.name); }
+    bool contains(const SettingKey<T> &key) const
+    {
+        return contains(key.name);
+    }
     template <typename T>
-    void remove(const SettingKey<T> &key) { remove(key.name); }
+    void remove(const SettingKey<T> &key)
+    {
+        remove(key.name);
+    }
 
     // By name: for tests and tools that read what is stored.
     bool contains(const QString &key) const;

@@ -66,8 +66,8 @@ public:
     QColor fanousOrange{0xFF, 0x7A, 0x1A};
     QColor fanousAmber{0xFF, 0xB0, 0x20};
 
-    QColor cardFill;    // surface at 85 %
-    QColor focus;       // brand cyan at 22 %
+    QColor cardFill; // surface at 85 %
+    QColor focus;    // brand cyan at 22 %
     QColor onPrimary{Qt::white};
     QColor scrimTop;    // page background at 35 %
     QColor scrimMiddle; // ... 15 %
@@ -76,10 +76,10 @@ public:
     // Home screen uses.
     QColor softText{0xB9, 0xC6, 0xE8};   // captions on the subscription card
     QColor alertValue{0xFF, 0x8B, 0xA0}; // the card's value when not good
-    QColor tileFill;                      // white at 8 %
-    QColor tileBorder;                    // white at 15 %
-    QColor cardDivider;                   // white at 10 %
-    QVariantList goodCard;                // from the bottom-left corner
+    QColor tileFill;                     // white at 8 %
+    QColor tileBorder;                   // white at 15 %
+    QColor cardDivider;                  // white at 10 %
+    QVariantList goodCard;               // from the bottom-left corner
     QVariantList badCard;
     QColor powerCentre{0x16, 0x21, 0x3F};
     QColor powerEdge{0x0B, 0x12, 0x28};

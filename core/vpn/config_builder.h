@@ -9,7 +9,7 @@ namespace zorvik {
 
 // What one start of the tunnel core depends on.
 struct ConfigInputs {
-    bool fullTunnel = false;     // device-wide tunnel (else proxy-only)
+    bool fullTunnel = false;           // device-wide tunnel (else proxy-only)
     std::optional<Json> restrict = {}; // the restricted-mode object, when restricted
     bool bypassIran = true;
 };

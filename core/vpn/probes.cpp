@@ -24,23 +24,32 @@ namespace {
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
-template<typename T>
+template <typename T>
 using Owned = std::unique_ptr<T, DeleteLater>;
 
 // Connects with a limit. A refused connection fails at once, unlike a wait
 // for the connected signal alone.
-QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16 port,
-                                std::chrono::milliseconds limit)
+QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16 port, std::chrono::milliseconds limit)
 {
     Owned<QTimer> timer(new QTimer);
     timer->setSingleShot(true);
     bool done = false;
     bool connected = false;
     // Queued, so the coroutine never resumes inside the socket's own signal.
-    QObject::connect(socket, &QTcpSocket::connected, timer.get(), [&] { done = connected = true; timer->start(0); },
-                     Qt::QueuedConnection);
-    QObject::connect(socket, &QTcpSocket::errorOccurred, timer.get(), [&] { done = true; timer->start(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        socket, &QTcpSocket::connected, timer.get(),
+        [&] {
+            done = connected = true;
+            timer->start(0);
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        socket, &QTcpSocket::errorOccurred, timer.get(),
+        [&] {
+            done = true;
+            timer->start(0);
+        },
+        Qt::QueuedConnection);
     // Unbuffered: the few bytes a probe writes go straight to the system,
     // instead of into a 16 KiB buffer of their own (a thousand probes run
     // at once).
@@ -48,7 +57,7 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16
     timer->start(limit);
     co_await qCoro(timer.get(), &QTimer::timeout);
     QObject::disconnect(socket, nullptr, timer.get(), nullptr);
-    co_return done && connected && socket->state() == QAbstractSocket::ConnectedState;
+    co_return done &&connected && socket->state() == QAbstractSocket::ConnectedState;
 }
 
 // Waits until the condition holds, woken by the socket (data or a change
@@ -95,11 +104,12 @@ QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits, std::shar
     overall.start();
     Owned<QTcpSocket> socket(new QTcpSocket);
     QByteArray buffer;
-    QObject::connect(socket.get(), &QTcpSocket::readyRead, socket.get(),
-                     // What came, in a small array (readAll() would hand over
-                     // a 16 KiB one that an empty buffer then keeps). Reading
-                     // also finds the end when the other side has closed.
-                     [&buffer, s = socket.get()] { buffer.append(s->read(std::max<qint64>(s->bytesAvailable(), 512))); });
+    QObject::connect(
+        socket.get(), &QTcpSocket::readyRead, socket.get(),
+        // What came, in a small array (readAll() would hand over
+        // a 16 KiB one that an empty buffer then keeps). Reading
+        // also finds the end when the other side has closed.
+        [&buffer, s = socket.get()] { buffer.append(s->read(std::max<qint64>(s->bytesAvailable(), 512))); });
     auto fail = [&] {
         QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
         socket->abort();
@@ -195,7 +205,7 @@ QCoro::Task<int> connectTime(QString host, quint16 port, std::chrono::millisecon
     const bool connected = co_await connectWithin(socket.get(), host, port, limit);
     const qint64 ms = watch.elapsed();
     socket->abort();
-    co_return connected && ms < limit.count() ? int(ms) : -1;
+    co_return connected &&ms < limit.count() ? int(ms) : -1;
 }
 
 QCoro::Task<int> tcpPing(QString host, quint16 port, Limits limits)

@@ -352,9 +352,8 @@ QCoro::Task<bool> PingTest::pingServers(Json entries, ResultHandler onResult, st
              inFlight = inFlight_] {
                 for (const auto &[id, port] : share) {
                     inFlight->fetch_add(1);
-                    [](PingTest *test, const std::function<void(const QString &, int)> *sink, quint16 port,
-                       QString id, QStringList hosts, probes::Limits limits,
-                       std::shared_ptr<std::atomic<bool>> stopped,
+                    [](PingTest *test, const std::function<void(const QString &, int)> *sink, quint16 port, QString id,
+                       QStringList hosts, probes::Limits limits, std::shared_ptr<std::atomic<bool>> stopped,
                        std::shared_ptr<std::atomic<int>> inFlight) -> QCoro::Task<void> {
                         int result = co_await probes::socksProbe(port, hosts.value(0), limits, stopped);
                         if (result < 1 && !stopped->load() && hosts.size() > 1)

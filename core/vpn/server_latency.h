@@ -58,7 +58,8 @@ public:
     // How many threads a test of `count` servers probes on.
     int probeThreadsFor(qsizetype count) const
     {
-        return int(std::clamp<qsizetype>((count + probesPerThread - 1) / probesPerThread, 1, std::max(1, maxProbeThreads)));
+        return int(
+            std::clamp<qsizetype>((count + probesPerThread - 1) / probesPerThread, 1, std::max(1, maxProbeThreads)));
     }
     // Where the configuration file went (kept for tests; empty when none).
     QString lastConfigFile() const { return lastFile_; }

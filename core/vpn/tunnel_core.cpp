@@ -123,10 +123,12 @@ QList<std::pair<QByteArray, qint64>> parseStats(const QByteArray &message)
 } // namespace
 
 PortBusyError::PortBusyError(quint16 busy)
-    : TunnelCoreError(QStringLiteral("درگاه %1 این رایانه در دست برنامه‌ی دیگری است. اگر VPN یا پروکسی دیگری باز است، "
-                                     "آن را ببندید و دوباره وصل شوید.")
-                          .arg(fa(qint64(busy)))
-                          .toStdString())
+    : TunnelCoreError(
+        QStringLiteral(
+            "درگاه %1 این رایانه در دست برنامه‌ی دیگری است. اگر VPN یا پروکسی دیگری باز است، "
+            "آن را ببندید و دوباره وصل شوید.")
+            .arg(fa(qint64(busy)))
+            .toStdString())
     , port(busy)
 {
 }
@@ -310,8 +312,8 @@ QList<quint16> TunnelCore::localPorts(const Json &configuration) const
 
 QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QString remark, QString buttonLabel)
 {
-    Q_UNUSED(proxyOnly);   // proxy-only is the only mode offered
-    Q_UNUSED(remark);      // no notification area entry on the desktop
+    Q_UNUSED(proxyOnly); // proxy-only is the only mode offered
+    Q_UNUSED(remark);    // no notification area entry on the desktop
     Q_UNUSED(buttonLabel);
     const std::optional<Json> parsed = json::parse(configuration.toUtf8());
     if (!parsed || !usable(*parsed))
@@ -321,7 +323,8 @@ QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QStri
     busyPort_.reset();
     const std::optional<QString> xray = PingTest::xrayPath();
     if (!xray)
-        throw TunnelCoreError("برنامه‌ی هسته‌ی اتصال پیدا نشد؛ برنامه را دوباره نصب کنید.");
+        throw TunnelCoreError(
+            "برنامه‌ی هسته‌ی اتصال پیدا نشد؛ برنامه را دوباره نصب کنید.");
     if (xray_ != *xray) {
         xray_ = *xray;
         service_.clear(); // learned from the first statistics answer
@@ -345,11 +348,12 @@ QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QStri
         }
 
     QDir().mkpath(dataDir_);
-    const auto pid = platform::spawnWithInput(xray_.toStdString(), {"run", "-config", "stdin:"},
-                                              QFileInfo(xray_).absolutePath().toStdString(), text,
-                                              logFile().toStdString());
+    const auto pid =
+        platform::spawnWithInput(xray_.toStdString(), {"run", "-config", "stdin:"},
+                                 QFileInfo(xray_).absolutePath().toStdString(), text, logFile().toStdString());
     if (!pid)
-        throw TunnelCoreError("هسته‌ی اتصال اجرا نشد؛ دسترسی برنامه به پوشه‌ی داده‌هایش را بررسی کنید.");
+        throw TunnelCoreError(
+            "هسته‌ی اتصال اجرا نشد؛ دسترسی برنامه به پوشه‌ی داده‌هایش را بررسی کنید.");
     pid_ = *pid;
     startTime_ = platform::processStartTime(*pid);
     // Read once the core answers: a core started through a launcher (the
@@ -414,7 +418,7 @@ QCoro::Task<std::optional<std::pair<qint64, qint64>>> TunnelCore::queryStats()
     // kept (and recorded, for a later run that takes the core over).
     QPointer<TunnelCore> self(this);
     for (const QString &candidate : {QStringLiteral("xray.app.stats.command.StatsService"),
-                                    QStringLiteral("v2ray.core.app.stats.command.StatsService")}) {
+                                     QStringLiteral("v2ray.core.app.stats.command.StatsService")}) {
         auto stats = co_await queryStats(candidate);
         if (!self)
             co_return std::nullopt;

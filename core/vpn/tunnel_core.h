@@ -19,10 +19,10 @@ namespace zorvik {
 
 // One status event of the tunnel core.
 struct CoreStatus {
-    qint64 duration = 0;      // seconds connected
-    qint64 uploadSpeed = 0;   // bytes per second
+    qint64 duration = 0;    // seconds connected
+    qint64 uploadSpeed = 0; // bytes per second
     qint64 downloadSpeed = 0;
-    qint64 uploadTotal = 0;   // bytes
+    qint64 uploadTotal = 0; // bytes
     qint64 downloadTotal = 0;
     QString state = QStringLiteral("DISCONNECTED");
 };

@@ -10,7 +10,7 @@ inline constexpr quint16 kHttpPort = 10808;
 
 // The tunnel's build settings, with the development overrides where built.
 struct TunnelSettings {
-    QStringList checkHosts;      // two hosts answering /generate_204
+    QStringList checkHosts; // two hosts answering /generate_204
     QString serviceDomain;
     QString pushHost;
     QString pushDomain;

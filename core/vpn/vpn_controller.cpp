@@ -21,14 +21,15 @@ namespace zorvik {
 
 namespace {
 const QString kNoServer = QStringLiteral("سروری در دسترس نیست.");
-const QString kOnlyFailed =
-    QStringLiteral("این سرور از اینترنت شما پاسخ نمی‌دهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید.");
-const QString kAllFailed = QStringLiteral("هیچ‌کدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید.");
+const QString kOnlyFailed = QStringLiteral(
+    "این سرور از اینترنت شما پاسخ نمی‌دهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید.");
+const QString kAllFailed = QStringLiteral(
+    "هیچ‌کدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید.");
 const QString kStopLabel = QStringLiteral("قطع اتصال");
 } // namespace
 
-const QString VpnController::kTunnelLost =
-    QStringLiteral("اتصال تونل بی‌خبر قطع شد و اینترنت شما به حالت عادی برگشت. دوباره وصل شوید.");
+const QString VpnController::kTunnelLost = QStringLiteral(
+    "اتصال تونل بی‌خبر قطع شد و اینترنت شما به حالت عادی برگشت. دوباره وصل شوید.");
 
 // Completed by the first CONNECTED status event after a start, or failed
 // when that core ends before it was up.
@@ -92,7 +93,10 @@ QString VpnController::speed(qint64 bytesPerSecond)
 QString VpnController::clock(qint64 seconds)
 {
     const qint64 h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
-    return fa(QStringLiteral("%1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0')));
+    return fa(QStringLiteral("%1:%2:%3")
+                  .arg(h, 2, 10, QLatin1Char('0'))
+                  .arg(m, 2, 10, QLatin1Char('0'))
+                  .arg(s, 2, 10, QLatin1Char('0')));
 }
 
 std::optional<std::pair<QString, quint16>> VpnController::endpoint(const Json &outbound)
@@ -299,7 +303,8 @@ QCoro::Task<Json> VpnController::rank(Json candidates)
     probes::Limits limits = timings_.probe;
     limits.tcpConnect = timings_.rankConnect;
     for (int i = 0; i < n; ++i) {
-        const auto target = endpoint(json::member(candidates[size_t(i)], "outbound") ? candidates[size_t(i)]["outbound"] : Json());
+        const auto target =
+            endpoint(json::member(candidates[size_t(i)], "outbound") ? candidates[size_t(i)]["outbound"] : Json());
         [](std::optional<std::pair<QString, quint16>> target, int i, probes::Limits limits,
            std::shared_ptr<std::vector<qint64>> scores, std::shared_ptr<int> pending,
            std::shared_ptr<QTimer> done) -> QCoro::Task<void> {
@@ -405,7 +410,8 @@ QCoro::Task<int> VpnController::testTunnel()
 
 QCoro::Task<int> VpnController::probe()
 {
-    const int ms = co_await probes::probe(fullTunnel_, TunnelSettings::current().checkHosts, kSocksPort, timings_.probe);
+    const int ms =
+        co_await probes::probe(fullTunnel_, TunnelSettings::current().checkHosts, kSocksPort, timings_.probe);
     co_return ms;
 }
 
@@ -453,21 +459,16 @@ QCoro::Task<void> VpnController::toggle()
 {
     switch (state_) {
     case VpnState::Connected:
-    case VpnState::Connecting:
-        co_await disconnect();
-        break;
-    case VpnState::Disconnected:
-        co_await connect(false);
-        break;
-    case VpnState::Disconnecting:
-        break;
+    case VpnState::Connecting: co_await disconnect(); break;
+    case VpnState::Disconnected: co_await connect(false); break;
+    case VpnState::Disconnecting: break;
     }
 }
 
 void VpnController::onStatus(const CoreStatus &status)
 {
-    const bool traffic = duration_ != status.duration || uploadSpeed_ != status.uploadSpeed
-        || downloadSpeed_ != status.downloadSpeed;
+    const bool traffic =
+        duration_ != status.duration || uploadSpeed_ != status.uploadSpeed || downloadSpeed_ != status.downloadSpeed;
     const auto before = std::make_tuple(state_, error_, doing(Activity::Adopting));
     duration_ = status.duration;
     uploadSpeed_ = status.uploadSpeed;

@@ -17,11 +17,12 @@ namespace zorvik {
 
 namespace {
 const QString kDefaultStop = QStringLiteral("اتصال توسط سرور قطع شد.");
-const QString kRestrictOn = QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز می‌شود.");
+const QString kRestrictOn =
+    QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز می‌شود.");
 const QString kRestrictOff = QStringLiteral("حالت محدود برداشته شد؛ اتصال به حالت عادی برگشت.");
 const QString kRestartFailed = QStringLiteral("اتصال دوباره برقرار نشد؛ یک بار قطع و وصل کنید.");
-const QString kNoOtherLocation = QStringLiteral(
-    "ارتباط سرور قطع شد و لوکیشن دیگری هم پاسخ نداد. اینترنت خود را بررسی کنید و دوباره وصل شوید.");
+const QString kNoOtherLocation =
+    QStringLiteral("ارتباط سرور قطع شد و لوکیشن دیگری هم پاسخ نداد. اینترنت خود را بررسی کنید و دوباره وصل شوید.");
 
 Json nullable(const std::optional<QString> &value)
 {

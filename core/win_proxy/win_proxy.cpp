@@ -56,8 +56,8 @@ std::optional<proxy::Values> loadBackup(SettingsStore *store)
         return std::nullopt;
     proxy::Values values;
     for (auto it = parsed->begin(); it != parsed->end(); ++it)
-        values[it.key()] = it.value().is_string() ? std::optional<std::string>(it.value().get<std::string>())
-                                                  : std::nullopt;
+        values[it.key()] =
+            it.value().is_string() ? std::optional<std::string>(it.value().get<std::string>()) : std::nullopt;
     return values;
 }
 
@@ -84,14 +84,15 @@ void dropBackup(SettingsStore *store)
 const proxy::Shape &gnomeShape()
 {
     static const proxy::Shape shape{
-        "mode", "http.host", "'none'",
+        "mode",
+        "http.host",
+        "'none'",
         {{"mode", "'manual'"},
          {"http.host", "'127.0.0.1'"},
          {"http.port", std::to_string(kHttpPort)},
          {"https.host", "'127.0.0.1'"},
          {"https.port", std::to_string(kHttpPort)},
-         {"ignore-hosts",
-          "['localhost', '127.0.0.0/8', '::1', '10.0.0.0/8', '172.16.0.0/12', '192.168.0.0/16']"}}};
+         {"ignore-hosts", "['localhost', '127.0.0.0/8', '::1', '10.0.0.0/8', '172.16.0.0/12', '192.168.0.0/16']"}}};
     return shape;
 }
 
@@ -237,7 +238,7 @@ QCoro::Task<bool> WinProxy::inForce()
     co_return ours;
 #else
     const auto current = co_await readGnome();
-    co_return current && proxy::isOurs(gnomeShape(), *current);
+    co_return current &&proxy::isOurs(gnomeShape(), *current);
 #endif
 }
 

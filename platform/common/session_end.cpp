@@ -11,8 +11,7 @@ SessionEndHandler::SessionEndHandler(std::string reason, std::function<void()> c
 bool SessionEndHandler::handle(void *nativeWindow, unsigned message, std::uintptr_t wParam, std::intptr_t *result)
 {
     switch (sessionEndOf(message, wParam)) {
-    case SessionEnd::None:
-        return false;
+    case SessionEnd::None: return false;
     case SessionEnd::Asked:
         held_ = holdSessionEnd(nativeWindow, reason_) || held_;
         *result = 1; // never refuse: the user asked for the end

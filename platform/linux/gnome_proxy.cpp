@@ -121,8 +121,9 @@ bool writeOne(GSettings *root, const std::string &name, const std::optional<std:
     if (!settings)
         return false;
     const Schema schema = schemaOf(settings.get());
-    GSettingsSchemaKey *schemaKey =
-        g_settings_schema_has_key(schema.get(), key.c_str()) ? g_settings_schema_get_key(schema.get(), key.c_str()) : nullptr;
+    GSettingsSchemaKey *schemaKey = g_settings_schema_has_key(schema.get(), key.c_str())
+        ? g_settings_schema_get_key(schema.get(), key.c_str())
+        : nullptr;
     if (!schemaKey)
         return false;
     if (!text) {
@@ -132,8 +133,8 @@ bool writeOne(GSettings *root, const std::string &name, const std::optional<std:
         g_settings_reset(settings.get(), key.c_str());
         return true;
     }
-    GVariant *value = g_variant_parse(g_settings_schema_key_get_value_type(schemaKey), text->c_str(), nullptr,
-                                      nullptr, nullptr);
+    GVariant *value =
+        g_variant_parse(g_settings_schema_key_get_value_type(schemaKey), text->c_str(), nullptr, nullptr, nullptr);
     const bool fits = value && g_settings_schema_key_range_check(schemaKey, value);
     g_settings_schema_key_unref(schemaKey);
     const bool done = fits && g_settings_set_value(settings.get(), key.c_str(), value);

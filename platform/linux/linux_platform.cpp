@@ -84,7 +84,9 @@ bool holdSessionEnd(void *, const std::string &)
     return false;
 }
 
-void releaseSessionEnd(void *) {}
+void releaseSessionEnd(void *)
+{
+}
 
 void releaseFreeMemory()
 {

@@ -281,7 +281,7 @@ LockHolder lockFileHolder(const std::string &path)
     if (fd < 0)
         return LockHolder::Unknown;
     LockHolder holder = LockHolder::Unknown;
-    struct stat info {};
+    struct stat info { };
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         // A lock of another open file conflicts even within one process.
         if (flock(fd, LOCK_SH | LOCK_NB) == 0)

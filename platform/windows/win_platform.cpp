@@ -14,10 +14,9 @@
 namespace zorvik::platform::win {
 
 namespace {
-constexpr const wchar_t *kPersonalizeKey =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr const wchar_t *kPersonalizeKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 constexpr DWORD kUseImmersiveDarkMode = 20; // DWMWA_USE_IMMERSIVE_DARK_MODE
-constexpr DWORD kCloak = 13;                 // DWMWA_CLOAK
+constexpr DWORD kCloak = 13;                // DWMWA_CLOAK
 } // namespace
 
 bool hasNoElevateFlag(std::wstring_view rawCommandLine)
@@ -29,15 +28,14 @@ std::string toUtf8(std::wstring_view text)
 {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
-                                         static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
     if (size <= 0)
         return {};
     std::string out(static_cast<size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(),
-                            static_cast<int>(text.size()), out.data(), size, nullptr,
-                            nullptr) != size)
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size,
+                            nullptr, nullptr)
+        != size)
         return {};
     return out;
 }
@@ -46,13 +44,12 @@ std::wstring toWide(std::string_view utf8)
 {
     if (utf8.empty())
         return {};
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                         static_cast<int>(utf8.size()), nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     if (size <= 0)
         return {};
     std::wstring out(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                        static_cast<int>(utf8.size()), out.data(), size);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
     return out;
 }
 
@@ -121,8 +118,7 @@ bool shellRelaunchElevated()
     return ShellExecuteExW(&info) != FALSE;
 }
 
-bool relaunchDecision(std::wstring_view rawCommandLine,
-                      const std::function<std::optional<bool>()> &isElevated,
+bool relaunchDecision(std::wstring_view rawCommandLine, const std::function<std::optional<bool>()> &isElevated,
                       const std::function<bool()> &relaunch)
 {
     if (hasNoElevateFlag(rawCommandLine))
@@ -182,12 +178,12 @@ std::optional<std::string> moduleProductVersion(HMODULE module)
     Translation *translations = nullptr;
     UINT translationBytes = 0;
     std::vector<std::wstring> queries;
-    if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
-                       reinterpret_cast<void **>(&translations), &translationBytes)) {
+    if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&translations),
+                       &translationBytes)) {
         for (UINT i = 0; i < translationBytes / sizeof(Translation); ++i) {
             wchar_t query[64];
-            swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\ProductVersion",
-                     translations[i].language, translations[i].codePage);
+            swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\ProductVersion", translations[i].language,
+                     translations[i].codePage);
             queries.emplace_back(query);
         }
     }
@@ -195,8 +191,8 @@ std::optional<std::string> moduleProductVersion(HMODULE module)
     for (const auto &query : queries) {
         wchar_t *text = nullptr;
         UINT chars = 0;
-        if (VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void **>(&text), &chars)
-            && text && chars > 0) {
+        if (VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void **>(&text), &chars) && text
+            && chars > 0) {
             const std::string version = toUtf8(std::wstring_view(text, wcsnlen(text, chars)));
             if (!version.empty())
                 return version;
@@ -283,8 +279,8 @@ bool applyTitleBarTheme(void *nativeWindow)
     if (!dark || !nativeWindow)
         return false;
     const BOOL value = *dark ? TRUE : FALSE;
-    return SUCCEEDED(DwmSetWindowAttribute(static_cast<HWND>(nativeWindow), kUseImmersiveDarkMode,
-                                           &value, sizeof(value)));
+    return SUCCEEDED(
+        DwmSetWindowAttribute(static_cast<HWND>(nativeWindow), kUseImmersiveDarkMode, &value, sizeof(value)));
 }
 
 bool setWindowCloaked(void *nativeWindow, bool cloaked)
@@ -292,8 +288,7 @@ bool setWindowCloaked(void *nativeWindow, bool cloaked)
     if (!nativeWindow)
         return false;
     const BOOL value = cloaked ? TRUE : FALSE;
-    return SUCCEEDED(DwmSetWindowAttribute(static_cast<HWND>(nativeWindow), kCloak, &value,
-                                           sizeof(value)));
+    return SUCCEEDED(DwmSetWindowAttribute(static_cast<HWND>(nativeWindow), kCloak, &value, sizeof(value)));
 }
 
 unsigned dpiNearPoint(int x, int y)
@@ -305,8 +300,8 @@ unsigned dpiNearPoint(int x, int y)
     using GetDpiForMonitorFn = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
     HMODULE shcore = LoadLibraryW(L"Shcore.dll");
     if (shcore) {
-        auto fn = reinterpret_cast<GetDpiForMonitorFn>(
-            reinterpret_cast<void *>(GetProcAddress(shcore, "GetDpiForMonitor")));
+        auto fn =
+            reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void *>(GetProcAddress(shcore, "GetDpiForMonitor")));
         if (!fn || FAILED(fn(monitor, 0 /* MDT_EFFECTIVE_DPI */, &dpiX, &dpiY)))
             dpiX = 96;
         FreeLibrary(shcore);
@@ -317,20 +312,16 @@ unsigned dpiNearPoint(int x, int y)
 SessionEnd sessionEndOf(unsigned message, std::uintptr_t wParam)
 {
     switch (message) {
-    case WM_QUERYENDSESSION:
-        return SessionEnd::Asked;
-    case WM_ENDSESSION:
-        return wParam ? SessionEnd::Ending : SessionEnd::CalledOff;
-    default:
-        return SessionEnd::None;
+    case WM_QUERYENDSESSION: return SessionEnd::Asked;
+    case WM_ENDSESSION: return wParam ? SessionEnd::Ending : SessionEnd::CalledOff;
+    default: return SessionEnd::None;
     }
 }
 
 bool holdSessionEnd(void *nativeWindow, const std::string &reason)
 {
     const std::wstring text = win::toWide(reason);
-    return nativeWindow && !text.empty()
-        && ShutdownBlockReasonCreate(static_cast<HWND>(nativeWindow), text.c_str());
+    return nativeWindow && !text.empty() && ShutdownBlockReasonCreate(static_cast<HWND>(nativeWindow), text.c_str());
 }
 
 void releaseSessionEnd(void *nativeWindow)

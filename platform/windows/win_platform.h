@@ -40,8 +40,7 @@ std::optional<bool> processIsElevated();
 bool shellRelaunchElevated();
 
 // The start-up elevation decision with its two actions injectable.
-bool relaunchDecision(std::wstring_view rawCommandLine,
-                      const std::function<std::optional<bool>()> &isElevated,
+bool relaunchDecision(std::wstring_view rawCommandLine, const std::function<std::optional<bool>()> &isElevated,
                       const std::function<bool()> &relaunch);
 
 // Registry reads; nothing when the key or value is missing or of another type.

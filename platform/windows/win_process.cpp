@@ -41,9 +41,9 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
     startup.hStdError = log;
     PROCESS_INFORMATION process{};
     const std::wstring dir = win::toWide(workingDirectory);
-    const BOOL created = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr,
-                                        dir.empty() ? nullptr : dir.c_str(), &startup, &process);
+    const BOOL created =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP,
+                       nullptr, dir.empty() ? nullptr : dir.c_str(), &startup, &process);
     CloseHandle(readEnd);
     CloseHandle(log);
     if (!created) {
@@ -53,7 +53,8 @@ std::optional<long long> spawnWithInput(const std::string &program, const std::v
     DWORD written = 0;
     size_t offset = 0;
     while (offset < input.size()
-           && WriteFile(writeEnd, input.data() + offset, DWORD(input.size() - offset), &written, nullptr) && written > 0)
+           && WriteFile(writeEnd, input.data() + offset, DWORD(input.size() - offset), &written, nullptr)
+           && written > 0)
         offset += written;
     CloseHandle(writeEnd);
     CloseHandle(process.hThread);
@@ -193,8 +194,7 @@ std::string bootIdentity()
 
 bool sameBoot(const std::string &recorded)
 {
-    if (recorded.empty() || recorded.size() > 20
-        || recorded.find_first_not_of("0123456789") != std::string::npos)
+    if (recorded.empty() || recorded.size() > 20 || recorded.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const long long then = std::stoll(recorded);
     const long long now = bootSeconds();

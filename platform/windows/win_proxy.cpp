@@ -95,7 +95,9 @@ std::wstring regExecutable()
 
 const proxy::Shape &shape()
 {
-    static const proxy::Shape shape{"ProxyEnable", "ProxyServer", "0",
+    static const proxy::Shape shape{"ProxyEnable",
+                                    "ProxyServer",
+                                    "0",
                                     {{"ProxyEnable", "1"}, {"ProxyServer", kServer}, {"ProxyOverride", kOverride}}};
     return shape;
 }
@@ -118,7 +120,8 @@ bool write(const proxy::Values &changes)
     for (const auto &[name, value] : changes) {
         Run run;
         if (value)
-            run = reg({"add", kKey, "/v", name, "/t", name == "ProxyEnable" ? "REG_DWORD" : "REG_SZ", "/d", *value, "/f"});
+            run = reg(
+                {"add", kKey, "/v", name, "/t", name == "ProxyEnable" ? "REG_DWORD" : "REG_SZ", "/d", *value, "/f"});
         else
             run = reg({"delete", kKey, "/v", name, "/f"});
         // Deleting a value that is not there is no failure.
@@ -183,8 +186,8 @@ bool isOurLeftover(const std::string &output)
 {
     static const std::regex enabled("ProxyEnable\\s+REG_DWORD\\s+0x1");
     return std::regex_search(output, enabled)
-           && (output.find("socks=localhost:10807") != std::string::npos
-               || output.find("127.0.0.1:10808") != std::string::npos);
+        && (output.find("socks=localhost:10807") != std::string::npos
+            || output.find("127.0.0.1:10808") != std::string::npos);
 }
 
 void recover()
@@ -198,9 +201,8 @@ void recover()
 
 bool switchOff()
 {
-    const auto server = win::readString(HKEY_CURRENT_USER,
-                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
-                                        L"ProxyServer");
+    const auto server = win::readString(
+        HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", L"ProxyServer");
     if (!server || (*server != L"127.0.0.1:10808" && server->find(L"socks=localhost:10807") == std::wstring::npos))
         return false;
     const bool done = add("ProxyEnable", "REG_DWORD", "0");

@@ -59,9 +59,11 @@ private Q_SLOTS:
     void unusableTokensAreRefusedAtSignIn()
     {
         QFETCH(QString, token);
-        server_.control("/control/override",
-                        Json{{"path", "/v1/auth/login"}, {"times", 1},
-                             {"body", Json{{"ok", true}, {"token", ss(token)}, {"account", Json{{"username", "demo"}}}}}});
+        server_.control(
+            "/control/override",
+            Json{{"path", "/v1/auth/login"},
+                 {"times", 1},
+                 {"body", Json{{"ok", true}, {"token", ss(token)}, {"account", Json{{"username", "demo"}}}}}});
         auto f = started();
         const auto out = runVoid(f->state->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(out.error);
@@ -93,8 +95,11 @@ private Q_SLOTS:
     {
         auto f = started();
         signIn(*f);
-        server_.control("/control/override", Json{{"path", "/v1/me"}, {"status", 403}, {"times", 1},
-                                                  {"body", Json{{"ok", false}, {"code", "banned"}, {"message", "x"}}}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/me"},
+                             {"status", 403},
+                             {"times", 1},
+                             {"body", Json{{"ok", false}, {"code", "banned"}, {"message", "x"}}}});
         QVERIFY(runTask(f->state->refreshMe()).value);
         QVERIFY(!f->state->signedIn());
         f->restart();
@@ -143,8 +148,8 @@ private Q_SLOTS:
     void registrationSendsThePasswordAsTyped()
     {
         auto f = started();
-        const auto message = runTask(f->state->registerAccount(QStringLiteral("  NewUser "), QStringLiteral("  pass word "),
-                                                               QStringLiteral("   ")));
+        const auto message = runTask(f->state->registerAccount(QStringLiteral("  NewUser "),
+                                                               QStringLiteral("  pass word "), QStringLiteral("   ")));
         QVERIFY(message.value);
         QVERIFY(message.value->has_value());
         const Json sent = server_.lastRequest("/v1/auth/register")["body"];
@@ -162,7 +167,8 @@ private Q_SLOTS:
 
         // A failed registration reaches the caller with the backend's code and message.
         auto third = started();
-        const auto taken = runTask(third->state->registerAccount(QStringLiteral("demo"), QStringLiteral("x"), QString()));
+        const auto taken =
+            runTask(third->state->registerAccount(QStringLiteral("demo"), QStringLiteral("x"), QString()));
         QVERIFY(taken.error);
         QCOMPARE(taken.error->code, QStringLiteral("taken"));
         QVERIFY(!third->state->signedIn());
@@ -170,7 +176,9 @@ private Q_SLOTS:
 
     void signInWithoutTextTokenStoresNothing()
     {
-        server_.control("/control/override", Json::parse(R"({"path":"/v1/auth/login","body":{"ok":true,"token":5,"account":{"username":"x"}}})"));
+        server_.control(
+            "/control/override",
+            Json::parse(R"({"path":"/v1/auth/login","body":{"ok":true,"token":5,"account":{"username":"x"}}})"));
         auto f = started();
         const auto out = runVoid(f->state->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(out.error);
@@ -187,12 +195,15 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(f->state->refreshMe()), true);
         QCOMPARE(f->state->account()->maxDevices(), 3);
 
-        server_.control("/control/override", Json::parse(R"({"path":"/v1/me","status":503,"body":"<html>down</html>","content_type":"text/html"})"));
+        server_.control(
+            "/control/override",
+            Json::parse(R"({"path":"/v1/me","status":503,"body":"<html>down</html>","content_type":"text/html"})"));
         QCOMPARE(QCoro::waitFor(f->state->refreshMe()), true);
         QVERIFY(f->state->signedIn());
         QCOMPARE(f->state->account()->maxDevices(), 3);
 
-        server_.control("/control/override", Json::parse(R"({"path":"/v1/me","status":401,"body":{"ok":false,"code":"unauthorized"}})"));
+        server_.control("/control/override",
+                        Json::parse(R"({"path":"/v1/me","status":401,"body":{"ok":false,"code":"unauthorized"}})"));
         QCOMPARE(QCoro::waitFor(f->state->refreshMe()), false);
         QVERIFY(!f->state->signedIn());
         QVERIFY(!f->state->account());
@@ -268,7 +279,9 @@ private Q_SLOTS:
         signIn(*f);
         QVERIFY(runVoid(f->state->loadServers()).value);
         QVERIFY(!f->state->groups().isEmpty());
-        server_.control("/control/override", Json::parse(R"({"path":"/v1/auth/logout","status":502,"body":"bad gateway","content_type":"text/html"})"));
+        server_.control(
+            "/control/override",
+            Json::parse(R"({"path":"/v1/auth/logout","status":502,"body":"bad gateway","content_type":"text/html"})"));
         QSignalSpy changes(f->state.get(), &AppState::changed);
         QVERIFY(runVoid(f->state->logout()).value);
         QVERIFY(!f->state->signedIn());
@@ -335,7 +348,10 @@ private Q_SLOTS:
         available = false;
         QVERIFY(runVoid(Destinations::openSupport(*f->state)).value);
         QCOMPARE(opened_, QStringList{"https://t.me/Qelmar_bot"});
-        server_.control("/control/app-config", Json{{"support_url", "https:/" "/t.me/ZorvikSupport"}});
+        server_.control("/control/app-config",
+                        Json{{"support_url",
+                              "https:/"
+                              "/t.me/ZorvikSupport"}});
         QCoro::waitFor(f->state->loadAppConfig());
         opened_.clear();
         f->state->openSupportTelegram();
@@ -415,7 +431,8 @@ private Q_SLOTS:
             threw = true;
         }
         QVERIFY(threw);
-        QCOMPARE(modes, (QList<UrlOpener::Mode>{UrlOpener::Mode::ExternalApplication, UrlOpener::Mode::PlatformDefault}));
+        QCOMPARE(modes,
+                 (QList<UrlOpener::Mode>{UrlOpener::Mode::ExternalApplication, UrlOpener::Mode::PlatformDefault}));
         UrlOpener::setLauncher([this](const QUrl &url, UrlOpener::Mode) {
             opened_ << url.toString();
             return true;

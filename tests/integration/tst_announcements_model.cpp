@@ -46,11 +46,12 @@ private Q_SLOTS:
         server_.control("/control/announcement", Json{{"title", "تازه"}, {"body", "<b>متن</b>\nخط دوم"}});
         QAbstractItemModel *cards = visit.cardsModel();
         int inserted = 0, changedRows = 0, removed = 0, resets = 0;
-        connect(cards, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int a, int b) { inserted += b - a + 1; });
-        connect(cards, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &, int a, int b) { removed += b - a + 1; });
-        connect(cards, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &a, const QModelIndex &b) {
-            changedRows += b.row() - a.row() + 1;
-        });
+        connect(cards, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex &, int a, int b) { inserted += b - a + 1; });
+        connect(cards, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex &, int a, int b) { removed += b - a + 1; });
+        connect(cards, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex &a, const QModelIndex &b) { changedRows += b.row() - a.row() + 1; });
         connect(cards, &QAbstractItemModel::modelReset, this, [&] { ++resets; });
         QVERIFY(runVoid(visit.reload()).value);
         QCOMPARE(visit.cards().size(), 4);
@@ -81,8 +82,11 @@ private Q_SLOTS:
 
     void emptyAndLoading()
     {
-        server_.control("/control/override", Json{{"path", "/v1/announcements"}, {"delay_ms", 300}, {"times", 1},
-                                                  {"body", Json{{"ok", true}, {"items", Json::array()}}}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/announcements"},
+                             {"delay_ms", 300},
+                             {"times", 1},
+                             {"body", Json{{"ok", true}, {"items", Json::array()}}}});
         StateFixture f;
         f.start({server_.api()}, server_.caFile());
         AnnouncementsModel model(*f.state);

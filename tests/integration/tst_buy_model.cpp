@@ -34,17 +34,21 @@ Json group(int devices, Json plans)
 // Groups for 1, 2 and 3 devices; the 3-device group has no 3-month plan.
 Json threeGroups()
 {
-    return Json::array({group(1, Json::array({plan("a1", 1, 150000), plan("a3", 3, 250000, 10), plan("a6", 6, 700000)})),
-                        group(2, Json::array({plan("b1", 1, 200000), plan("b3", 3, 500000)})),
-                        group(3, Json::array({plan("c1", 1, 300000), plan("c6", 6, 1500000)}))});
+    return Json::array(
+        {group(1, Json::array({plan("a1", 1, 150000), plan("a3", 3, 250000, 10), plan("a6", 6, 700000)})),
+         group(2, Json::array({plan("b1", 1, 200000), plan("b3", 3, 500000)})),
+         group(3, Json::array({plan("c1", 1, 300000), plan("c6", 6, 1500000)}))});
 }
 
 Json volumeGroups()
 {
-    return Json::array({Json{{"days", 90}, {"plans", Json::array({Json{{"id", "v1"}, {"gb", 1.5}, {"days", 90}, {"price", 90000}},
-                                                                Json{{"id", "v2"}, {"gb", 50.0}, {"days", 90}, {"price", 190000}, {"devices", 5}}})}},
-                        Json{{"days", 45}, {"plans", Json::array({Json{{"id", "v3"}, {"days", 45}, {"price", 45000}}})}},
-                        Json{{"days", 120}, {"plans", Json::array()}}});
+    return Json::array(
+        {Json{{"days", 90},
+              {"plans",
+               Json::array({Json{{"id", "v1"}, {"gb", 1.5}, {"days", 90}, {"price", 90000}},
+                            Json{{"id", "v2"}, {"gb", 50.0}, {"days", 90}, {"price", 190000}, {"devices", 5}}})}},
+         Json{{"days", 45}, {"plans", Json::array({Json{{"id", "v3"}, {"days", 45}, {"price", 45000}}})}},
+         Json{{"days", 120}, {"plans", Json::array()}}});
 }
 
 QString utf8(const char *text)
@@ -71,7 +75,9 @@ class TestBuyModel : public QObject {
     {
         auto s = std::make_unique<Shop>();
         s->state.start({server_.api()}, server_.caFile());
-        [&] { QVERIFY(runVoid(s->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
+        [&] {
+            QVERIFY(runVoid(s->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value);
+        }();
         s->model = std::make_unique<BuyModel>(*s->state.state);
         if (load)
             [&] { QVERIFY(runVoid(s->model->loadTask()).value); }();
@@ -82,15 +88,12 @@ class TestBuyModel : public QObject {
     // would have left it.
     Json order(Shop &s, const char *planId, const char *method)
     {
-        const Outcome<Json> out = runTask(s.state.state->api().post(QStringLiteral("/v1/payments"),
-                                                                    Json{{"plan_id", planId}, {"method", method}}));
+        const Outcome<Json> out = runTask(
+            s.state.state->api().post(QStringLiteral("/v1/payments"), Json{{"plan_id", planId}, {"method", method}}));
         return out.value ? (*out.value)["payment"] : Json();
     }
 
-    int requests(const QString &path)
-    {
-        return DevserverFixture::countOf(server_.log(), path.toUtf8().constData());
-    }
+    int requests(const QString &path) { return DevserverFixture::countOf(server_.log(), path.toUtf8().constData()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -135,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(BuyModel::period(360), utf8("یک ساله"));
         QCOMPARE(BuyModel::period(0), utf8("۰ روزه"));
         QCOMPARE(BuyModel::monthly(250000, 3), 83000);
-        QCOMPARE(BuyModel::monthly(1500, 3), 1000);   // 500 rounds up
+        QCOMPARE(BuyModel::monthly(1500, 3), 1000); // 500 rounds up
         QCOMPARE(BuyModel::monthly(1499, 3), 0);
         QCOMPARE(BuyModel::cardDigits(utf8("۶۰۳۷-۹۹۷۵ 1234 ٥٦٧٨")), QStringLiteral("6037997512345678"));
         QCOMPARE(BuyModel::cardDigits(QStringLiteral("-- --")), QString());
@@ -163,21 +166,24 @@ private Q_SLOTS:
             "unlimited", {"card", "bitlancer"}, false, true);
         row("current 5 of 1,2,3", Json{{"groups", threeGroups()}, {"current_devices", 5}, {"methods", both}}, 1, "a1",
             "unlimited", {"card", "bitlancer"}, false, true);
-        row("current 2.5 is no group", Json{{"groups", threeGroups()}, {"current_devices", 2.5}, {"methods", both}}, 1, "a1",
-            "unlimited", {"card", "bitlancer"}, false, true);
+        row("current 2.5 is no group", Json{{"groups", threeGroups()}, {"current_devices", 2.5}, {"methods", both}}, 1,
+            "a1", "unlimited", {"card", "bitlancer"}, false, true);
         row("volume user, no volume plans",
-            Json{{"groups", threeGroups()}, {"current_type", "volume"}, {"volume", Json::array({Json{{"days", 30}, {"plans", Json::array()}}})},
+            Json{{"groups", threeGroups()},
+                 {"current_type", "volume"},
+                 {"volume", Json::array({Json{{"days", 30}, {"plans", Json::array()}}})},
                  {"methods", both}},
             2, "b1", "unlimited", {"card", "bitlancer"}, true, true);
         row("volume user with volume plans",
-            Json{{"groups", threeGroups()}, {"current_type", "volume"}, {"volume", volumeGroups()}, {"methods", both}}, 2, "b1", "volume", {"card", "bitlancer"}, true, true);
+            Json{{"groups", threeGroups()}, {"current_type", "volume"}, {"volume", volumeGroups()}, {"methods", both}},
+            2, "b1", "volume", {"card", "bitlancer"}, true, true);
         row("bitlancer \"yes\" is not offered",
             Json{{"groups", threeGroups()}, {"methods", Json{{"bitlancer", "yes"}, {"card", true}}}}, 2, "b1",
             "unlimited", {"card"}, false, true);
-        row("no methods", Json{{"groups", threeGroups()}, {"methods", Json::object()}}, 2, "b1", "unlimited", {},
-            false, false);
-        row("unknown method", Json{{"groups", threeGroups()}, {"methods", Json{{"paypal", true}}}}, 2, "b1", "unlimited",
-            {}, false, false);
+        row("no methods", Json{{"groups", threeGroups()}, {"methods", Json::object()}}, 2, "b1", "unlimited", {}, false,
+            false);
+        row("unknown method", Json{{"groups", threeGroups()}, {"methods", Json{{"paypal", true}}}}, 2, "b1",
+            "unlimited", {}, false, false);
         row("no groups", Json{{"groups", Json::array()}, {"methods", both}}, 1, "", "unlimited", {"card", "bitlancer"},
             false, false);
         row("group without plans", Json{{"groups", Json::array({group(1, Json::array())})}, {"methods", both}}, 1, "",
@@ -214,7 +220,9 @@ private Q_SLOTS:
     void tilesAndLabels()
     {
         server_.control(QStringLiteral("/control/plans"),
-                        Json{{"groups", threeGroups()}, {"volume", volumeGroups()}, {"volume_devices", 4},
+                        Json{{"groups", threeGroups()},
+                             {"volume", volumeGroups()},
+                             {"volume_devices", 4},
                              {"methods", Json{{"card", true}}}});
         auto s = shop("trial", "trial1234");
         BuyModel &m = *s->model;
@@ -264,8 +272,9 @@ private Q_SLOTS:
         big["price"] = 1e7;
         Json odd = plan("odd", 3, 0);
         odd["price"] = 1250000.75;
-        server_.control(QStringLiteral("/control/plans"),
-                        Json{{"groups", Json::array({group(1, Json::array({odd, big}))})}, {"methods", Json{{"card", true}}}});
+        server_.control(
+            QStringLiteral("/control/plans"),
+            Json{{"groups", Json::array({group(1, Json::array({odd, big}))})}, {"methods", Json{{"card", true}}}});
         auto s = shop();
         BuyModel &m = *s->model;
         QCOMPARE(m.planTiles().at(0).price, utf8("۱,۲۵۰,۰۰۰"));
@@ -280,10 +289,12 @@ private Q_SLOTS:
     {
         auto s = shop();
         QCOMPARE(s->model->title(), utf8("تمدید اشتراک"));
-        QCOMPARE(s->model->renewalNote(), utf8("روزهای جدید به روزهای باقی\u200cمانده\u200cی اشتراک فعلی شما اضافه می\u200cشود."));
+        QCOMPARE(s->model->renewalNote(),
+                 utf8("روزهای جدید به روزهای باقی\u200cمانده\u200cی اشتراک فعلی شما اضافه می\u200cشود."));
         s->model->selectType(QStringLiteral("volume"));
         QVERIFY(s->model->renewalNote().startsWith(utf8("با خرید پلن حجمی")));
-        server_.control(QStringLiteral("/control/account"), Json{{"username", "demo"}, {"account", Json{{"plan_type", "volume"}}}});
+        server_.control(QStringLiteral("/control/account"),
+                        Json{{"username", "demo"}, {"account", Json{{"plan_type", "volume"}}}});
         QVERIFY(runTask(s->state.state->refreshMe()).value);
         s->model->selectType(QStringLiteral("unlimited"));
         QVERIFY(s->model->renewalNote().startsWith(utf8("با خرید اشتراک نامحدود")));
@@ -291,7 +302,8 @@ private Q_SLOTS:
 
     void changingDevicesKeepsTheDuration()
     {
-        server_.control(QStringLiteral("/control/plans"), Json{{"groups", threeGroups()}, {"methods", Json{{"card", true}}}});
+        server_.control(QStringLiteral("/control/plans"),
+                        Json{{"groups", threeGroups()}, {"methods", Json{{"card", true}}}});
         auto s = shop();
         BuyModel &m = *s->model;
         m.selectDevices(1);
@@ -321,7 +333,11 @@ private Q_SLOTS:
         QVERIFY(!s->model->errorText().isEmpty());
         server_.control(QStringLiteral("/control/shop"), Json{{"enabled", true}});
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/payments"}, {"status", 502}, {"body", "<html>"}, {"content_type", "text/html"}, {"times", 1}});
+                        Json{{"path", "/v1/payments"},
+                             {"status", 502},
+                             {"body", "<html>"},
+                             {"content_type", "text/html"},
+                             {"times", 1}});
         QVERIFY(runVoid(s->model->loadTask()).value);
         QCOMPARE(s->model->body(), BuyModel::Body::LoadError);
         QVERIFY(!s->model->disabled()); // a retry is offered
@@ -335,7 +351,8 @@ private Q_SLOTS:
         // Each answer takes 600 ms: together well under the 1.2 s of one
         // after the other.
         for (const char *path : {"/v1/plans", "/v1/payments"})
-            server_.control(QStringLiteral("/control/override"), Json{{"path", path}, {"pass", true}, {"delay_ms", 600}});
+            server_.control(QStringLiteral("/control/override"),
+                            Json{{"path", path}, {"pass", true}, {"delay_ms", 600}});
         auto s = shop("demo", "demo1234", false);
         QElapsedTimer clock;
         clock.start();
@@ -348,8 +365,9 @@ private Q_SLOTS:
     {
         auto first = shop();
         const Json p = order(*first, "u1-3", "card");
-        server_.control(QStringLiteral("/control/payment"),
-                        Json{{"id", p["id"]}, {"amount", 569201}, {"card_number", "۶۰۳۷-۹۹۷۵ 1234 5678"}, {"card_owner", nullptr}});
+        server_.control(
+            QStringLiteral("/control/payment"),
+            Json{{"id", p["id"]}, {"amount", 569201}, {"card_number", "۶۰۳۷-۹۹۷۵ 1234 5678"}, {"card_owner", nullptr}});
         auto s = shop();
         BuyModel &m = *s->model;
         QCOMPARE(m.body(), BuyModel::Body::Payment);
@@ -380,15 +398,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("members");
         QTest::addColumn<bool>("amountKnown");
         QTest::addColumn<QStringList>("copies");
-        QTest::newRow("amount as text") << QByteArray("{\"amount\":\"150123\"}") << false << QStringList{"6037997512345678"};
+        QTest::newRow("amount as text") << QByteArray("{\"amount\":\"150123\"}") << false
+                                        << QStringList{"6037997512345678"};
         QTest::newRow("no amount") << QByteArray("{\"amount\":null}") << false << QStringList{"6037997512345678"};
-        QTest::newRow("fractional amount") << QByteArray("{\"amount\":150123.9}") << true << QStringList{"1501230", "6037997512345678"};
-        QTest::newRow("negative amount") << QByteArray("{\"amount\":-150000}") << false << QStringList{"6037997512345678"};
+        QTest::newRow("fractional amount")
+            << QByteArray("{\"amount\":150123.9}") << true << QStringList{"1501230", "6037997512345678"};
+        QTest::newRow("negative amount") << QByteArray("{\"amount\":-150000}") << false
+                                         << QStringList{"6037997512345678"};
         QTest::newRow("zero amount") << QByteArray("{\"amount\":0}") << false << QStringList{"6037997512345678"};
         QTest::newRow("below one Toman") << QByteArray("{\"amount\":0.5}") << false << QStringList{"6037997512345678"};
-        QTest::newRow("ten to the eighteenth") << QByteArray("{\"amount\":1000000000000000000}") << false << QStringList{"6037997512345678"};
+        QTest::newRow("ten to the eighteenth")
+            << QByteArray("{\"amount\":1000000000000000000}") << false << QStringList{"6037997512345678"};
         QTest::newRow("past 64 bits") << QByteArray("{\"amount\":1e30}") << false << QStringList{"6037997512345678"};
-        QTest::newRow("the most taken") << QByteArray("{\"amount\":10000000000}") << true << QStringList{"100000000000", "6037997512345678"};
+        QTest::newRow("the most taken") << QByteArray("{\"amount\":10000000000}") << true
+                                        << QStringList{"100000000000", "6037997512345678"};
         QTest::newRow("card without digits") << QByteArray("{\"card_number\":\"----\"}") << true << QStringList{"X"};
         QTest::newRow("no card number") << QByteArray("{\"card_number\":null}") << true << QStringList{"X"};
     }
@@ -449,7 +472,8 @@ private Q_SLOTS:
         // The account came with it: the new days are there at once.
         QCOMPARE(s->state.state->account()->daysLeft(), daysBefore + 90);
         QCOMPARE(s->state.state->account()->maxDevices(), 2);
-        QCOMPARE(m.statusText(), utf8("پرداخت تأیید شد. ") + s->state.state->account()->remainingText() + utf8(" • ۲ کاربره"));
+        QCOMPARE(m.statusText(),
+                 utf8("پرداخت تأیید شد. ") + s->state.state->account()->remainingText() + utf8(" • ۲ کاربره"));
         QCOMPARE(m.statusColor(), QStringLiteral("#22C55E"));
     }
 
@@ -479,10 +503,12 @@ private Q_SLOTS:
         QCOMPARE(m.paymentKind(), QStringLiteral("awaiting_payment"));
         QCOMPARE(m.pollInterval(), 6000);
         QCOMPARE(opened_.size(), 1);
-        QVERIFY2(opened_.at(0).startsWith(QStringLiteral("https://")) && opened_.at(0).contains(QStringLiteral("/pay/")),
+        QVERIFY2(opened_.at(0).startsWith(QStringLiteral("https://"))
+                     && opened_.at(0).contains(QStringLiteral("/pay/")),
                  qPrintable(opened_.at(0)));
         QCOMPARE(m.statusTitle(), utf8("در انتظار پرداخت"));
-        QVERIFY(m.statusText().startsWith(utf8("پرداخت ") + BuyModel::price((*m.payment())["amount"].get<qint64>()) + utf8(" تومان")));
+        QVERIFY(m.statusText().startsWith(utf8("پرداخت ") + BuyModel::price((*m.payment())["amount"].get<qint64>())
+                                          + utf8(" تومان")));
         m.openPayPage();
         QCOMPARE(opened_.size(), 2);
         server_.control(QStringLiteral("/control/payment"), Json{{"id", (*m.payment())["id"]}, {"status", "paid"}});
@@ -547,7 +573,10 @@ private Q_SLOTS:
         auto s = shop();
         BuyModel &m = *s->model;
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/payments"}, {"status", 400}, {"body", Json{{"ok", false}, {"code", "bad_plan"}, {"message", "این طرح پیدا نشد."}}}, {"times", 1}});
+                        Json{{"path", "/v1/payments"},
+                             {"status", 400},
+                             {"body", Json{{"ok", false}, {"code", "bad_plan"}, {"message", "این طرح پیدا نشد."}}},
+                             {"times", 1}});
         QSignalSpy toasts(&m, &BuyModel::toast);
         QVERIFY(runVoid(m.createTask()).value);
         QCOMPARE(toasts.size(), 1);
@@ -577,7 +606,8 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 0);
         QCOMPARE(m.body(), BuyModel::Body::Picker);
         QVERIFY(!m.polling());
-        QCOMPARE(requests(QStringLiteral("/v1/payments/") + json::textForm(&first["id"]) + QStringLiteral("/cancel")), 1);
+        QCOMPARE(requests(QStringLiteral("/v1/payments/") + json::textForm(&first["id"]) + QStringLiteral("/cancel")),
+                 1);
 
         // A claimed transfer under review: asked first; no is nothing.
         QVERIFY(runVoid(m.createTask()).value);
@@ -593,7 +623,8 @@ private Q_SLOTS:
         // Yes: its status read again, then cancelled.
         m.answerCancel(true);
         QTRY_COMPARE(m.body(), BuyModel::Body::Picker);
-        QCOMPARE(server_.order({base, base + QStringLiteral("/cancel")}), (QStringList{base, base + QStringLiteral("/cancel")}));
+        QCOMPARE(server_.order({base, base + QStringLiteral("/cancel")}),
+                 (QStringList{base, base + QStringLiteral("/cancel")}));
 
         // Paid while the question was open: shown paid, nothing cancelled.
         QVERIFY(runVoid(m.createTask()).value);
@@ -605,14 +636,19 @@ private Q_SLOTS:
         server_.clearLog();
         QVERIFY(runVoid(m.cancelTask(true)).value);
         QCOMPARE(m.paymentKind(), QStringLiteral("paid"));
-        QCOMPARE(requests(QStringLiteral("/v1/payments/") + json::textForm(&third["id"]) + QStringLiteral("/cancel")), 0);
+        QCOMPARE(requests(QStringLiteral("/v1/payments/") + json::textForm(&third["id"]) + QStringLiteral("/cancel")),
+                 0);
 
         // An online payment: no question; a refused cancel is said.
         m.backToPicker();
         m.selectMethod(QStringLiteral("bitlancer"));
         QVERIFY(runVoid(m.createTask()).value);
-        const QString online = QStringLiteral("/v1/payments/") + json::textForm(&(*m.payment())["id"]) + QStringLiteral("/cancel");
-        server_.control(QStringLiteral("/control/override"), Json{{"path", ss(online)}, {"status", 500}, {"body", "oops"}, {"content_type", "text/plain"}, {"times", 1}});
+        const QString online =
+            QStringLiteral("/v1/payments/") + json::textForm(&(*m.payment())["id"]) + QStringLiteral("/cancel");
+        server_.control(
+            QStringLiteral("/control/override"),
+            Json{
+                {"path", ss(online)}, {"status", 500}, {"body", "oops"}, {"content_type", "text/plain"}, {"times", 1}});
         QSignalSpy toasts(&m, &BuyModel::toast);
         QVERIFY(runVoid(m.cancelTask(false)).value);
         QCOMPARE(asked.size(), 2);
@@ -631,7 +667,8 @@ private Q_SLOTS:
         m.cancel();
         QCOMPARE(asked.size(), 2);
         QTRY_COMPARE(m.body(), BuyModel::Body::Picker);
-        QCOMPARE(requests(QStringLiteral("/v1/payments/") + json::textForm(&fourth["id"]) + QStringLiteral("/cancel")), 0);
+        QCOMPARE(requests(QStringLiteral("/v1/payments/") + json::textForm(&fourth["id"]) + QStringLiteral("/cancel")),
+                 0);
     }
 
     void reviewCancelLinkOnlyForClaimedCards_data()
@@ -641,7 +678,8 @@ private Q_SLOTS:
         QTest::newRow("card, claimed") << QByteArray("{\"status\":\"review\",\"claimed\":true}") << true;
         QTest::newRow("card, not claimed") << QByteArray("{\"status\":\"review\"}") << false;
         QTest::newRow("card, claimed \"yes\"") << QByteArray("{\"status\":\"review\",\"claimed\":\"yes\"}") << false;
-        QTest::newRow("bitlancer, claimed") << QByteArray("{\"status\":\"review\",\"claimed\":true,\"method\":\"bitlancer\"}") << false;
+        QTest::newRow("bitlancer, claimed")
+            << QByteArray("{\"status\":\"review\",\"claimed\":true,\"method\":\"bitlancer\"}") << false;
     }
 
     void reviewCancelLinkOnlyForClaimedCards()
@@ -665,12 +703,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("rejected") << QByteArray("{\"status\":\"rejected\",\"reject_reason\":\"مبلغ نرسید\"}") << "rejected"
-                                  << utf8("پرداخت تأیید نشد") << utf8("مبلغ نرسید\nاگر واریز کرده\u200cاید با پشتیبانی تماس بگیرید.")
-                                  << "#F43F5E";
-        QTest::newRow("rejected without reason") << QByteArray("{\"status\":\"rejected\"}") << "rejected"
-                                                 << utf8("پرداخت تأیید نشد") << utf8("\nاگر واریز کرده\u200cاید با پشتیبانی تماس بگیرید.")
-                                                 << "#F43F5E";
+        QTest::newRow("rejected") << QByteArray("{\"status\":\"rejected\",\"reject_reason\":\"مبلغ نرسید\"}")
+                                  << "rejected" << utf8("پرداخت تأیید نشد")
+                                  << utf8("مبلغ نرسید\nاگر واریز کرده\u200cاید با پشتیبانی تماس بگیرید.") << "#F43F5E";
+        QTest::newRow("rejected without reason")
+            << QByteArray("{\"status\":\"rejected\"}") << "rejected" << utf8("پرداخت تأیید نشد")
+            << utf8("\nاگر واریز کرده\u200cاید با پشتیبانی تماس بگیرید.") << "#F43F5E";
         QTest::newRow("error") << QByteArray("{\"status\":\"error\"}") << "error"
                                << utf8("پرداخت ثبت شد ولی فعال\u200cسازی انجام نشد") << QString() << "#F43F5E";
         QTest::newRow("expired") << QByteArray("{\"status\":\"expired\",\"status_text\":\"منقضی شد\"}") << "other"
@@ -721,9 +759,14 @@ private Q_SLOTS:
 
     void shortPlansAreCountedInDays()
     {
-        server_.control(QStringLiteral("/control/plans"),
-                        Json{{"groups", Json::array()}, {"volume", Json::array({Json{{"days", 7}, {"plans", Json::array({Json{{"id", "w"}, {"gb", 3}, {"days", 7}, {"price", 9000}}})}}})},
-                             {"methods", Json{{"card", true}}}});
+        server_.control(
+            QStringLiteral("/control/plans"),
+            Json{{"groups", Json::array()},
+                 {"volume",
+                  Json::array(
+                      {Json{{"days", 7},
+                            {"plans", Json::array({Json{{"id", "w"}, {"gb", 3}, {"days", 7}, {"price", 9000}}})}}})},
+                 {"methods", Json{{"card", true}}}});
         auto first = shop();
         const Json p = order(*first, "w", "card");
         server_.control(QStringLiteral("/control/payment"), Json{{"id", p["id"]}, {"plan_type", "unlimited"}});
@@ -746,7 +789,10 @@ private Q_SLOTS:
         Json cancelled = a;
         cancelled["status"] = "cancelled";
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", pathA}, {"body", Json{{"ok", true}, {"payment", cancelled}}}, {"delay_ms", 800}, {"times", 1}});
+                        Json{{"path", pathA},
+                             {"body", Json{{"ok", true}, {"payment", cancelled}}},
+                             {"delay_ms", 800},
+                             {"times", 1}});
         m.refresh();
         QTest::qWait(100);
         m.refresh(); // skipped: one is on its way
@@ -763,8 +809,9 @@ private Q_SLOTS:
         const std::string pathB = "/v1/payments/" + ss(json::textForm(&b["id"]));
         Json review = b;
         review["status"] = "review";
-        server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", pathB}, {"body", Json{{"ok", true}, {"payment", review}}}, {"delay_ms", 800}, {"times", 1}});
+        server_.control(
+            QStringLiteral("/control/override"),
+            Json{{"path", pathB}, {"body", Json{{"ok", true}, {"payment", review}}}, {"delay_ms", 800}, {"times", 1}});
         m.refresh();
         QTest::qWait(100);
         server_.control(QStringLiteral("/control/payment"), Json{{"id", b["id"]}, {"status", "paid"}});
@@ -790,10 +837,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("settled");
-        QTest::newRow("claim, paid meanwhile") << "claim" << "paid";
-        QTest::newRow("claim, rejected meanwhile") << "claim" << "rejected";
-        QTest::newRow("cancel, paid meanwhile") << "cancel" << "paid";
-        QTest::newRow("cancel, paid but not activated meanwhile") << "cancel" << "error";
+        QTest::newRow("claim, paid meanwhile") << "claim"
+                                               << "paid";
+        QTest::newRow("claim, rejected meanwhile") << "claim"
+                                                   << "rejected";
+        QTest::newRow("cancel, paid meanwhile") << "cancel"
+                                                << "paid";
+        QTest::newRow("cancel, paid but not activated meanwhile") << "cancel"
+                                                                  << "error";
     }
 
     void lateAnswersNeverMoveThePaymentBack()
@@ -808,9 +859,11 @@ private Q_SLOTS:
         const Json p = *m.payment();
         const std::string base = "/v1/payments/" + ss(json::textForm(&p["id"]));
         const std::string slow = base + (action == u"claim" ? "/paid" : "/cancel");
-        server_.control(QStringLiteral("/control/override"), Json{{"path", slow}, {"pass", true}, {"delay_ms", 1500}, {"times", 1}});
+        server_.control(QStringLiteral("/control/override"),
+                        Json{{"path", slow}, {"pass", true}, {"delay_ms", 1500}, {"times", 1}});
         QStringList shown;
-        connect(&m, &BuyModel::paymentChanged, &m, [&] { shown << (m.payment() ? m.paymentKind() : QStringLiteral("picker")); });
+        connect(&m, &BuyModel::paymentChanged, &m,
+                [&] { shown << (m.payment() ? m.paymentKind() : QStringLiteral("picker")); });
         bool done = false;
         [](bool &done, BuyModel &m, bool claim) -> QCoro::Task<void> {
             if (claim)
@@ -851,7 +904,8 @@ private Q_SLOTS:
         const Json p = *m.payment();
         QCOMPARE(m.paymentKind(), QStringLiteral("awaiting_payment"));
         const std::string path = "/v1/payments/" + ss(json::textForm(&p["id"]));
-        server_.control(QStringLiteral("/control/override"), Json{{"path", path}, {"pass", true}, {"delay_ms", 3000}, {"times", 1}});
+        server_.control(QStringLiteral("/control/override"),
+                        Json{{"path", path}, {"pass", true}, {"delay_ms", 3000}, {"times", 1}});
         server_.clearLog();
         m.refreshTask(); // a poll tick, left hanging
         QTRY_COMPARE(DevserverFixture::countOf(server_.log(), path.c_str()), 1);
@@ -885,8 +939,9 @@ private Q_SLOTS:
         QVERIFY(runVoid(m.createTask()).value);
         const Json p = *m.payment();
         const std::string path = "/v1/payments/" + ss(json::textForm(&p["id"]));
-        server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", path}, {"status", 500}, {"body", "oops"}, {"content_type", "text/plain"}, {"times", 2}});
+        server_.control(
+            QStringLiteral("/control/override"),
+            Json{{"path", path}, {"status", 500}, {"body", "oops"}, {"content_type", "text/plain"}, {"times", 2}});
         QSignalSpy toasts(&m, &BuyModel::toast);
         QVERIFY(runVoid(m.refreshTask()).value);
         QCOMPARE(toasts.size(), 0);
@@ -909,7 +964,9 @@ private Q_SLOTS:
 
         // Gone from the backend: no more polling.
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", path}, {"status", 404}, {"body", Json{{"ok", false}, {"code", "not_found"}, {"message", "x"}}}});
+                        Json{{"path", path},
+                             {"status", 404},
+                             {"body", Json{{"ok", false}, {"code", "not_found"}, {"message", "x"}}}});
         QTRY_VERIFY(!m.polling());
         server_.clearLog();
         QTest::qWait(400);
@@ -939,7 +996,9 @@ private Q_SLOTS:
         const std::string path = "/v1/payments/" + ss(json::textForm(&(*m.payment())["id"]));
         for (const std::string &p : {path, std::string("/v1/me")})
             server_.control(QStringLiteral("/control/override"),
-                            Json{{"path", p}, {"status", 401}, {"body", Json{{"ok", false}, {"code", "unauthorized"}, {"message", "x"}}}});
+                            Json{{"path", p},
+                                 {"status", 401},
+                                 {"body", Json{{"ok", false}, {"code", "unauthorized"}, {"message", "x"}}}});
         QTRY_VERIFY(!m.polling());
         QTRY_VERIFY(!s->state.state->signedIn());
         QTRY_VERIFY(!s->state.state->hasAccount()); // the sign-out has run to its end
@@ -953,7 +1012,9 @@ private Q_SLOTS:
         Json odd = p;
         odd["id"] = "7/../x y";
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/payments"}, {"body", Json{{"ok", true}, {"payments", Json::array({odd})}}}, {"times", 1}});
+                        Json{{"path", "/v1/payments"},
+                             {"body", Json{{"ok", true}, {"payments", Json::array({odd})}}},
+                             {"times", 1}});
         auto s = shop();
         QCOMPARE(s->model->paymentKind(), QStringLiteral("awaiting_receipt"));
         server_.clearLog();

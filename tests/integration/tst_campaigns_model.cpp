@@ -33,8 +33,7 @@ class TestCampaignsModel : public QObject {
     std::unique_ptr<Screen> screen(const Json *answer = nullptr)
     {
         if (answer)
-            server_.control(QStringLiteral("/control/override"),
-                            Json{{"path", "/v1/campaigns"}, {"body", *answer}});
+            server_.control(QStringLiteral("/control/override"), Json{{"path", "/v1/campaigns"}, {"body", *answer}});
         auto s = std::make_unique<Screen>();
         s->state.start({server_.api()}, server_.caFile());
         [&] { QVERIFY(runVoid(s->state.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value); }();
@@ -106,9 +105,13 @@ private Q_SLOTS:
     void countdownOnTheBackendClock()
     {
         const qint64 backend = local_ + 1000;
-        Json answer = Json{{"ok", true}, {"now", backend},
-                           {"items", Json::array({Json{{"kind", "referral"}, {"title", "a"}, {"need", 5}, {"progress", 7}, {"end_at", backend + 90}},
-                                                  Json{{"kind", "referral"}, {"title", "b"}, {"need", 5}, {"progress", -2}}})}};
+        Json answer = Json{
+            {"ok", true},
+            {"now", backend},
+            {"items",
+             Json::array(
+                 {Json{{"kind", "referral"}, {"title", "a"}, {"need", 5}, {"progress", 7}, {"end_at", backend + 90}},
+                  Json{{"kind", "referral"}, {"title", "b"}, {"need", 5}, {"progress", -2}}})}};
         auto s = screen(&answer);
         CampaignsModel &m = *s->model;
         QCOMPARE(m.clockOffset(), 1000);
@@ -167,12 +170,16 @@ private Q_SLOTS:
 
     void looks()
     {
-        Json answer = Json{{"ok", true},
-                           {"items", Json::array({Json{{"kind", "referral"}, {"title", "done"}, {"done", true}, {"sold_out", true}, {"body", "x"}},
-                                                  Json{{"kind", "purchase"}, {"title", "gone"}, {"sold_out", true}, {"end_at", 1}, {"slots_left", 0}},
-                                                  Json{{"kind", "referral"}, {"title", "open"}, {"body", "  متن  "}, {"slots_left", 12}},
-                                                  Json{{"kind", "purchase"}, {"title", "offer"}, {"reward_text", "۲۰ گیگ"}}, 5})},
-                           {"won", Json::array({Json{{"title", "a"}, {"days", 10}, {"at", local_ - 86400 * 2}}, Json{{"gb", 2.5}}, "x"})}};
+        Json answer = Json{
+            {"ok", true},
+            {"items",
+             Json::array(
+                 {Json{{"kind", "referral"}, {"title", "done"}, {"done", true}, {"sold_out", true}, {"body", "x"}},
+                  Json{{"kind", "purchase"}, {"title", "gone"}, {"sold_out", true}, {"end_at", 1}, {"slots_left", 0}},
+                  Json{{"kind", "referral"}, {"title", "open"}, {"body", "  متن  "}, {"slots_left", 12}},
+                  Json{{"kind", "purchase"}, {"title", "offer"}, {"reward_text", "۲۰ گیگ"}}, 5})},
+            {"won",
+             Json::array({Json{{"title", "a"}, {"days", 10}, {"at", local_ - 86400 * 2}}, Json{{"gb", 2.5}}, "x"})}};
         auto s = screen(&answer);
         const QList<CampaignCard> cards = s->model->cards();
         QCOMPARE(cards.size(), 4); // the number is skipped
@@ -225,8 +232,10 @@ private Q_SLOTS:
         m.shareTelegram();
         QCOMPARE(opened_.size(), 1);
         const QString shared = opened_.at(0).toString(QUrl::FullyEncoded);
-        QVERIFY2(shared.startsWith(QStringLiteral("https://t.me/share/url?url=https%3A%2F%2Ft.me%2F")), qPrintable(shared));
-        QVERIFY(!shared.section(QStringLiteral("&text="), 1).contains(QStringLiteral("ref_ZVDEMO"))); // the link once, on its own
+        QVERIFY2(shared.startsWith(QStringLiteral("https://t.me/share/url?url=https%3A%2F%2Ft.me%2F")),
+                 qPrintable(shared));
+        QVERIFY(!shared.section(QStringLiteral("&text="), 1)
+                     .contains(QStringLiteral("ref_ZVDEMO"))); // the link once, on its own
         QSignalSpy applied(&m, &CampaignsModel::codeApplied);
         QVERIFY(runVoid(m.applyTask(QStringLiteral("zvtrial"))).value);
         QCOMPARE(applied.size(), 1);

@@ -15,7 +15,6 @@ using namespace zorvik;
 
 namespace {
 
-
 // A minimal client-side core: a SOCKS port in front of one outbound.
 struct ClientCore {
     QProcess process;
@@ -35,13 +34,17 @@ struct ClientCore {
         Json proxy = outbound;
         proxy["tag"] = "proxy";
         config["outbounds"] = Json::array({proxy, Json{{"tag", "direct"}, {"protocol", "freedom"}}});
-        config["routing"] = Json{{"domainStrategy", "AsIs"},
-                                 {"rules", Json::array({Json{{"type", "field"}, {"ip", Json::array({"geoip:private"})}, {"outboundTag", "direct"}}})}};
+        config["routing"] =
+            Json{{"domainStrategy", "AsIs"},
+                 {"rules",
+                  Json::array(
+                      {Json{{"type", "field"}, {"ip", Json::array({"geoip:private"})}, {"outboundTag", "direct"}}})}};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), assets);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(DevserverFixture::xray(), {QStringLiteral("run"), QStringLiteral("-config"), QStringLiteral("stdin:")});
+        process.start(DevserverFixture::xray(),
+                      {QStringLiteral("run"), QStringLiteral("-config"), QStringLiteral("stdin:")});
         if (!process.waitForStarted(5000))
             return false;
         process.write(QByteArray::fromStdString(config.dump()));
@@ -280,7 +283,8 @@ private Q_SLOTS:
         QVERIFY(beat.contains("restrict"));
         QVERIFY(beat["restrict"].is_null());
 
-        server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "admin"}, {"message", "بسته شد"}});
+        server_.control("/control/stop-session",
+                        Json{{"username", "demo"}, {"reason", "admin"}, {"message", "بسته شد"}});
         beat = post(*f, "/v1/heartbeat", Json{{"session_id", sid}, {"bytes", 4000}});
         QCOMPARE(beat["stop"], true);
         QCOMPARE(beat["reason"], "admin");
@@ -371,7 +375,8 @@ private Q_SLOTS:
         QCOMPARE(account["plan_type"], "unlimited");
         QCOMPARE(account["seconds_left"], 90 * 86400);
 
-        Json catalogue = Json::parse(R"({"groups":[{"devices":4,"plans":[{"id":"x","months":2,"price":10}]}],"current_devices":4})");
+        Json catalogue =
+            Json::parse(R"({"groups":[{"devices":4,"plans":[{"id":"x","months":2,"price":10}]}],"current_devices":4})");
         server_.control("/control/plans", catalogue);
         QCOMPARE(get("/v1/plans")["current_devices"], 4);
         QCOMPARE(post(*f, "/v1/payments", Json{{"plan_id", "u1-1"}, {"method", "card"}})["code"], "bad_plan");
@@ -398,18 +403,20 @@ private Q_SLOTS:
         const qint64 last = history.back()["id"];
 
         const QByteArray picture("\x89PNG\r\n\x1a\nfake-picture-bytes", 26);
-        const Json sent = post(*f, "/v1/support", Json{{"text", "  سلام  "}, {"image", picture.toBase64().toStdString()}});
+        const Json sent =
+            post(*f, "/v1/support", Json{{"text", "  سلام  "}, {"image", picture.toBase64().toStdString()}});
         QCOMPARE(sent["message"]["from"], "user");
         QCOMPARE(sent["message"]["text"], "سلام");
         QCOMPARE(sent["message"]["image"], true);
-        const auto bytes = runTask(f->state->api().getBytes(
-            QStringLiteral("/v1/support/image/%1").arg(sent["message"]["id"].get<qint64>())));
+        const auto bytes = runTask(
+            f->state->api().getBytes(QStringLiteral("/v1/support/image/%1").arg(sent["message"]["id"].get<qint64>())));
         QCOMPARE(bytes.value, picture);
 
         QTest::qWait(1200);
         const Json unread = runTask(f->state->api().get(QStringLiteral("/v1/support/unread"))).value.value_or(Json());
         QVERIFY(unread["unread"].get<qint64>() >= 1);
-        const Json later = runTask(f->state->api().get(QStringLiteral("/v1/support?after=%1").arg(last))).value.value_or(Json());
+        const Json later =
+            runTask(f->state->api().get(QStringLiteral("/v1/support?after=%1").arg(last))).value.value_or(Json());
         QCOMPARE(later["messages"].size(), size_t(2));
         QCOMPARE(later["messages"][1]["from"], "support");
     }
@@ -426,7 +433,8 @@ private Q_SLOTS:
         QVERIFY(campaigns["referral"]["code"].is_string());
         const Json referral = runTask(f->state->api().get(QStringLiteral("/v1/referral"))).value.value_or(Json());
         QCOMPARE(referral["can_apply"], true);
-        QVERIFY(referral["share_text"].get<std::string>().find(referral["link"].get<std::string>()) != std::string::npos);
+        QVERIFY(referral["share_text"].get<std::string>().find(referral["link"].get<std::string>())
+                != std::string::npos);
         QCOMPARE(post(*f, "/v1/referral/apply", Json{{"code", "nope"}})["code"], "bad_referrer");
         const Json applied = post(*f, "/v1/referral/apply", Json{{"code", " ZVDEMO "}});
         QVERIFY(applied["message"].is_string());

@@ -83,8 +83,9 @@ private Q_SLOTS:
         // The exact amount in Rial, copied as plain digits.
         QVERIFY(client.click(QStringLiteral("amountRow")));
         QVERIFY(client.click(QStringLiteral("cardRow")));
-        QTRY_COMPARE(strings(client.call(QStringLiteral("clipboard")).value(u"texts").toArray()),
-                     (QStringList{QString::number(payment["amount"].get<qint64>() * 10), QStringLiteral("6037997512345678")}));
+        QTRY_COMPARE(
+            strings(client.call(QStringLiteral("clipboard")).value(u"texts").toArray()),
+            (QStringList{QString::number(payment["amount"].get<qint64>() * 10), QStringLiteral("6037997512345678")}));
 
         QVERIFY(client.click(QStringLiteral("claimButton")));
         QVERIFY(client.waitFor(QStringLiteral("reviewBackButton")));

@@ -26,7 +26,8 @@ private:
     void next()
     {
         QNetworkReply *reply = nam_.get(QNetworkRequest(QUrl(url_)));
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, reply] { received_ += reply->readAll().size(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [this, reply] { received_ += reply->readAll().size(); });
         QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
             reply->deleteLater();
             if (reply->error() == QNetworkReply::NoError)
@@ -45,10 +46,7 @@ class TestE2eHome : public QObject {
     DevserverFixture server_;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(server_.start(true));
-    }
+    void initTestCase() { QVERIFY(server_.start(true)); }
     void init()
     {
         server_.reset();
@@ -69,7 +67,8 @@ private Q_SLOTS:
         // The session's system proxy points at the core.
         const QString gnome = QStringLiteral("org.gnome.system.proxy");
         QCOMPARE(client.proxySetting(gnome, QStringLiteral("mode")), QStringLiteral("'manual'"));
-        QCOMPARE(client.proxySetting(gnome + QStringLiteral(".http"), QStringLiteral("host")), QStringLiteral("'127.0.0.1'"));
+        QCOMPARE(client.proxySetting(gnome + QStringLiteral(".http"), QStringLiteral("host")),
+                 QStringLiteral("'127.0.0.1'"));
 
         // The clock runs.
         const QString first = client.text(QStringLiteral("sessionClock"));
@@ -78,7 +77,8 @@ private Q_SLOTS:
         // Real traffic through the tunnel shows in the download box.
         Download download(QStringLiteral("http://download.zorvik.test/bytes?n=20000000"));
         QTRY_VERIFY_WITH_TIMEOUT(download.received() > 1000000, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral(" B/s")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral(" B/s")),
+                                 5000);
         QVERIFY(client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral("KB/s"))
                 || client.text(QStringLiteral("downloadBoxValue")).contains(QStringLiteral("MB/s")));
         // Each box's label and figure both start at the start (the right)
@@ -86,7 +86,8 @@ private Q_SLOTS:
         for (const QString &box : {QStringLiteral("downloadBox"), QStringLiteral("uploadBox")}) {
             const double label = client.drawnSpan(box + QStringLiteral("Label")).second;
             const double value = client.drawnSpan(box + QStringLiteral("Value")).second;
-            QVERIFY2(qAbs(label - value) < 1.5, qPrintable(QStringLiteral("%1: %2 / %3").arg(box).arg(label).arg(value)));
+            QVERIFY2(qAbs(label - value) < 1.5,
+                     qPrintable(QStringLiteral("%1: %2 / %3").arg(box).arg(label).arg(value)));
         }
 
         QVERIFY(client.click(QStringLiteral("powerButton")));
@@ -120,9 +121,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("shownThen");
-        QTest::newRow("menu sheet") << "demo" << "menuButton" << "menuFooter";
-        QTest::newRow("buy dialog") << "expired" << "powerButton" << "buyDialogText";
-        QTest::newRow("device-limit dialog") << "full" << "powerButton" << "deviceLimitText";
+        QTest::newRow("menu sheet") << "demo"
+                                    << "menuButton"
+                                    << "menuFooter";
+        QTest::newRow("buy dialog") << "expired"
+                                    << "powerButton"
+                                    << "buyDialogText";
+        QTest::newRow("device-limit dialog") << "full"
+                                             << "powerButton"
+                                             << "deviceLimitText";
     }
 
     void theKeyboardComesBackToTheOpener()
@@ -168,7 +175,8 @@ private Q_SLOTS:
         QVERIFY(client.keys({QStringLiteral("Space")}));
         QTRY_VERIFY(!client.shown(QStringLiteral("renewBanner")));
         const QJsonObject focused = client.call(QStringLiteral("focused"));
-        QVERIFY2(focused.value(u"found").toBool() && focused.value(u"visible").toBool() && !focused.value(u"text").toString().isEmpty(),
+        QVERIFY2(focused.value(u"found").toBool() && focused.value(u"visible").toBool()
+                     && !focused.value(u"text").toString().isEmpty(),
                  QJsonDocument(focused).toJson(QJsonDocument::Compact).constData());
         QVERIFY(focused.value(u"name").toString() != u"renewBannerClose");
         QCOMPARE(client.stop(), 0);
@@ -235,7 +243,8 @@ private Q_SLOTS:
     // taken (the panel goes), the invitation shared through Telegram.
     void referralFromTheMenu()
     {
-        server_.control(QStringLiteral("/control/app-config"), zorvik::Json{{"campaigns", nullptr}, {"referral", zorvik::Json{{"enabled", true}}}});
+        server_.control(QStringLiteral("/control/app-config"),
+                        zorvik::Json{{"campaigns", nullptr}, {"referral", zorvik::Json{{"enabled", true}}}});
         ClientFixture client;
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
@@ -258,8 +267,12 @@ private Q_SLOTS:
         QCOMPARE(server_.lastRequest("/v1/referral/apply")["body"]["code"], "zvtrial");
         QVERIFY(client.click(QStringLiteral("shareTelegramButton")));
         QTRY_COMPARE(client.call(QStringLiteral("opened")).value(u"urls").toArray().size(), 1);
-        QVERIFY(client.call(QStringLiteral("opened")).value(u"urls").toArray().at(0).toString().startsWith(
-            QStringLiteral("https://t.me/share/url?url=https")));
+        QVERIFY(client.call(QStringLiteral("opened"))
+                    .value(u"urls")
+                    .toArray()
+                    .at(0)
+                    .toString()
+                    .startsWith(QStringLiteral("https://t.me/share/url?url=https")));
         QCOMPARE(client.stop(), 0);
     }
 
@@ -287,7 +300,8 @@ private Q_SLOTS:
             StateFixture friendSide;
             friendSide.start({server_.api()}, server_.caFile());
             QVERIFY(runTask(friendSide.state->registerAccount(QStringLiteral("friend1"), QStringLiteral("friend1234"),
-                                                              QStringLiteral("ZVDEMO"))).value);
+                                                              QStringLiteral("ZVDEMO")))
+                        .value);
         }
         // Only letters and digits go in: no underscore, unlike a username.
         QVERIFY(client.type(QStringLiteral("campaignsInviterField"), QStringLiteral("ab_c")));
@@ -305,8 +319,12 @@ private Q_SLOTS:
 
         QVERIFY(client.click(QStringLiteral("campaignAction_0"))); // "دعوت"
         QTRY_COMPARE(client.call(QStringLiteral("opened")).value(u"urls").toArray().size(), 1);
-        QVERIFY(client.call(QStringLiteral("opened")).value(u"urls").toArray().at(0).toString().startsWith(
-            QStringLiteral("https://t.me/share/url?url=")));
+        QVERIFY(client.call(QStringLiteral("opened"))
+                    .value(u"urls")
+                    .toArray()
+                    .at(0)
+                    .toString()
+                    .startsWith(QStringLiteral("https://t.me/share/url?url=")));
         QVERIFY(client.click(QStringLiteral("historyButton")));
         QVERIFY(client.waitFor(QStringLiteral("historyTitle")));
         QVERIFY(client.keys({QStringLiteral("Escape")}));
@@ -383,9 +401,7 @@ private Q_SLOTS:
         ClientFixture client;
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
-        auto focused = [&](const QString &name) {
-            return client.prop(name, QStringLiteral("activeFocus")).toBool();
-        };
+        auto focused = [&](const QString &name) { return client.prop(name, QStringLiteral("activeFocus")).toBool(); };
         // Tab (at most `limit` presses) until the named control has the focus.
         auto tabTo = [&](const QString &name, int limit = 40) {
             for (int i = 0; i < limit; ++i) {
@@ -458,7 +474,8 @@ private Q_SLOTS:
             if (!client.shown(QLatin1String(text)))
                 continue;
             const double end = client.drawnSpan(QLatin1String(text)).second;
-            QVERIFY2(qAbs(icon["x"].toDouble() - 10 - end) < 1.5, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(text)).arg(icon["x"].toDouble() - end)));
+            QVERIFY2(qAbs(icon["x"].toDouble() - 10 - end) < 1.5,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(text)).arg(icon["x"].toDouble() - end)));
         }
         QVERIFY(client.click(QStringLiteral("takeoverButton")));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
@@ -473,8 +490,9 @@ private Q_SLOTS:
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("trial"), QStringLiteral("trial1234")));
         QVERIFY(client.connectTunnel());
-        server_.control("/control/stop-session", zorvik::Json{{"username", "trial"}, {"reason", "fair_use"},
-                                                              {"message", "مصرف غیرعادی دیده شد."}});
+        server_.control(
+            "/control/stop-session",
+            zorvik::Json{{"username", "trial"}, {"reason", "fair_use"}, {"message", "مصرف غیرعادی دیده شد."}});
         QVERIFY(client.waitFor(QStringLiteral("fairUseMessage"), 15000));
         QCOMPARE(client.text(QStringLiteral("fairUseMessage")), QStringLiteral("مصرف غیرعادی دیده شد."));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("اتصال"), 15000);
@@ -498,8 +516,11 @@ private Q_SLOTS:
         const QJsonObject row = client.call(QStringLiteral("find"), {{"name", "serverCardRow"}});
         const QJsonObject description = client.call(QStringLiteral("find"), {{"name", "serverDescription"}});
         QVERIFY(row["height"].toDouble() > 46);
-        QVERIFY(description["y"].toDouble() + description["height"].toDouble() <= row["y"].toDouble() + row["height"].toDouble() + 0.5);
-        QVERIFY(qAbs(card["y"].toDouble() + card["height"].toDouble() - (row["y"].toDouble() + row["height"].toDouble()) - 14) < 1);
+        QVERIFY(description["y"].toDouble() + description["height"].toDouble()
+                <= row["y"].toDouble() + row["height"].toDouble() + 0.5);
+        QVERIFY(qAbs(card["y"].toDouble() + card["height"].toDouble() - (row["y"].toDouble() + row["height"].toDouble())
+                     - 14)
+                < 1);
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 30000);
         QCOMPARE(server_.count("/v1/connect"), 1);
         QTRY_COMPARE(server_.count("/v1/disconnect"), 1); // released in the background
@@ -520,7 +541,8 @@ private Q_SLOTS:
         QVERIFY(client.waitFor(QStringLiteral("signOutConfirm")));
         QVERIFY(client.click(QStringLiteral("signOutConfirm")));
         QVERIFY(client.waitFor(QStringLiteral("loginScreen"), 20000));
-        QCOMPARE(server_.order({"/v1/disconnect", "/v1/auth/logout"}), (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
+        QCOMPARE(server_.order({"/v1/disconnect", "/v1/auth/logout"}),
+                 (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
     }
 
     void serversSheetMeasuresRealLatencies()
@@ -546,16 +568,23 @@ private Q_SLOTS:
         const QJsonObject icon = client.call(QStringLiteral("find"), {{"name", "searchIcon"}});
         const double fieldRight = field["x"].toDouble() + field["width"].toDouble();
         QVERIFY(icon["x"].toDouble() > field["x"].toDouble() + field["width"].toDouble() / 2);
-        const double textEnd = fieldRight - client.prop(QStringLiteral("searchField"), QStringLiteral("rightPadding")).toDouble();
-        QVERIFY2(textEnd <= icon["x"].toDouble(), qPrintable(QStringLiteral("text to %1, icon from %2").arg(textEnd).arg(icon["x"].toDouble())));
+        const double textEnd =
+            fieldRight - client.prop(QStringLiteral("searchField"), QStringLiteral("rightPadding")).toDouble();
+        QVERIFY2(textEnd <= icon["x"].toDouble(),
+                 qPrintable(QStringLiteral("text to %1, icon from %2").arg(textEnd).arg(icon["x"].toDouble())));
 
         // A Latin query starts there too, beside the icon, not at the
         // field's far end.
         QVERIFY(client.keysTo(QStringLiteral("searchField"), QStringList(4, QStringLiteral("Backspace"))));
         QVERIFY(client.type(QStringLiteral("searchField"), QStringLiteral("de")));
         QCOMPARE(client.prop(QStringLiteral("searchField"), QStringLiteral("text")).toString(), QStringLiteral("de"));
-        const QJsonObject latin = client.call(QStringLiteral("props"), {{"name", "searchField"}, {"props", QJsonArray{"contentWidth", "effectiveHorizontalAlignment", "leftPadding"}}})
-                                      .value(u"props").toObject();
+        const QJsonObject latin =
+            client
+                .call(QStringLiteral("props"),
+                      {{"name", "searchField"},
+                       {"props", QJsonArray{"contentWidth", "effectiveHorizontalAlignment", "leftPadding"}}})
+                .value(u"props")
+                .toObject();
         const double drawnEnd = latin.value(u"effectiveHorizontalAlignment").toString() == u"AlignRight"
             ? textEnd
             : field["x"].toDouble() + latin.value(u"leftPadding").toDouble() + latin.value(u"contentWidth").toDouble();

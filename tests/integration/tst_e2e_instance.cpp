@@ -33,10 +33,7 @@ class TestE2eInstance : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(server_.start(true));
-    }
+    void initTestCase() { QVERIFY(server_.start(true)); }
     void init()
     {
         server_.reset();
@@ -109,7 +106,8 @@ private Q_SLOTS:
         QVERIFY(client.connectTunnel()); // the core's log and record written
         const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
             | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-        const QStringList folders{client.dataFolder(), QFileInfo(client.dataFolder()).absolutePath(), client.configFolder()};
+        const QStringList folders{client.dataFolder(), QFileInfo(client.dataFolder()).absolutePath(),
+                                  client.configFolder()};
         for (const QString &folder : folders) {
             QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
             QCOMPARE(QFileInfo(folder).permissions(), owner);
@@ -129,12 +127,14 @@ private Q_SLOTS:
         QVERIFY(client.openCountry(QStringLiteral("nl"))); // the latency test starts
         const QString record = client.dataFolder() + QStringLiteral("/ping.json");
         qint64 core = 0;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            QFile file(record);
-            const auto saved = file.open(QIODevice::ReadOnly) ? json::parse(file.readAll()) : std::nullopt;
-            core = saved ? json::cut(*saved, "pid", 0) : 0;
-            return core > 0;
-        }(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile file(record);
+                const auto saved = file.open(QIODevice::ReadOnly) ? json::parse(file.readAll()) : std::nullopt;
+                core = saved ? json::cut(*saved, "pid", 0) : 0;
+                return core > 0;
+            }(),
+            20000);
         QVERIFY(platform::processRunning(core));
         // Should it outlive the test it would hold the test's output open.
         const auto leftover = qScopeGuard([core] {
@@ -177,8 +177,7 @@ private Q_SLOTS:
         QTest::newRow("half written") << QByteArray("4");
         QTest::newRow("garbage") << QByteArray("\xff\xfe\x00\x01garbage\n\n\n\n", 14);
         // A live process of this host that is not a client: this test.
-        QTest::newRow("a live program's id")
-            << QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+        QTest::newRow("a live program's id") << QByteArray::number(QCoreApplication::applicationPid()) + '\n'
                 + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
                 + QSysInfo::machineHostName().toUtf8() + '\n';
     }
@@ -190,7 +189,8 @@ private Q_SLOTS:
         QVERIFY(client.start(server_));
         QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
         // The lock is the new run's now, and only its user may read it.
-        QCOMPARE(QFile::permissions(lockPath(client)) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QCOMPARE(QFile::permissions(lockPath(client))
+                     & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(QFileInfo(lockPath(client)).size() > 0);
         // And it keeps a second start to one client.
@@ -267,7 +267,8 @@ private Q_SLOTS:
         QVERIFY(client.waitFor(QStringLiteral("homeScreen"), 15000));
         QTRY_COMPARE_WITH_TIMEOUT(client.text(QStringLiteral("statusTitle")), QStringLiteral("متصل"), 10000);
         // Taken over with the system proxy pointing at it again.
-        QTRY_COMPARE_WITH_TIMEOUT(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'127.0.0.1'"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.proxySetting(kHttp, QStringLiteral("host")), QStringLiteral("'127.0.0.1'"),
+                                  5000);
         QCOMPARE(server_.liveSessions("demo"), 1);
 
         QVERIFY(client.click(QStringLiteral("powerButton")));
@@ -285,7 +286,8 @@ private Q_SLOTS:
         QProcess recovery;
         recovery.setProcessEnvironment(client.environment(server));
         recovery.setProcessChannelMode(QProcess::ForwardedChannels);
-        recovery.start(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"), {QStringLiteral("--no-elevate"), QStringLiteral("--recover")});
+        recovery.start(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"),
+                       {QStringLiteral("--no-elevate"), QStringLiteral("--recover")});
         if (!recovery.waitForFinished(40000) || recovery.exitStatus() != QProcess::NormalExit)
             return -1;
         return recovery.exitCode();
@@ -387,9 +389,9 @@ private Q_SLOTS:
             if (moment == QLatin1String("starting"))
                 QTest::qWait(1500); // the core sleeps before it runs
             else if (moment == QLatin1String("proxy"))
-                QVERIFY(QTest::qWaitFor([&] {
-                    return client.proxySetting(kHttp, QStringLiteral("host")) == QLatin1String("'127.0.0.1'");
-                }, 60000));
+                QVERIFY(QTest::qWaitFor(
+                    [&] { return client.proxySetting(kHttp, QStringLiteral("host")) == QLatin1String("'127.0.0.1'"); },
+                    60000));
         }
 
         QElapsedTimer clock;

@@ -18,7 +18,8 @@ private Q_SLOTS:
         ClientFixture client;
         QVERIFY(client.start(server_));
         QVERIFY(client.waitFor(QStringLiteral("loginScreen")));
-        const QJsonObject refused = client.callWith("not-the-secret", QStringLiteral("find"), {{"name", "loginScreen"}});
+        const QJsonObject refused =
+            client.callWith("not-the-secret", QStringLiteral("find"), {{"name", "loginScreen"}});
         QCOMPARE(refused.value(u"ok").toBool(), false);
         QCOMPARE(refused.value(u"error").toString(), QStringLiteral("refused"));
     }
@@ -44,11 +45,13 @@ private Q_SLOTS:
             // beside the highlight (a grey line there was 139 against 24).
             const int above = qGray(picture.pixel(int(cx * scale), int((top - 1) * scale)));
             const int bar = qGray(picture.pixel(int((cx - h["width"].toDouble()) * scale), int((top + 2) * scale)));
-            QVERIFY2(above < bar + 40, qPrintable(QStringLiteral("above the highlight %1, the bar %2").arg(above).arg(bar)));
+            QVERIFY2(above < bar + 40,
+                     qPrintable(QStringLiteral("above the highlight %1, the bar %2").arg(above).arg(bar)));
         }
         // Persian letters and spaces are dropped as typed.
         QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("de مو mo")));
-        QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString(), QStringLiteral("demo"));
+        QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString(),
+                 QStringLiteral("demo"));
         QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("_0123456789abcdefghij")));
         QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString().size(), 20);
         QVERIFY(client.keysTo(QStringLiteral("usernameField"), QStringList(20, QStringLiteral("Backspace"))));
@@ -64,7 +67,8 @@ private Q_SLOTS:
         QVERIFY(client.type(QStringLiteral("passwordField"), QStringLiteral("34")));
         QVERIFY(client.click(QStringLiteral("submitButton")));
         QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
-        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("devicesValue"), QStringLiteral("text")).toString(), QStringLiteral("۲"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("devicesValue"), QStringLiteral("text")).toString(),
+                                  QStringLiteral("۲"), 5000);
         QVERIFY(!client.shown(QStringLiteral("loginScreen")));
         QCOMPARE(client.stop(), 0);
     }
@@ -91,7 +95,8 @@ private Q_SLOTS:
         QVERIFY(client.keysTo(QStringLiteral("repeatField"), {QStringLiteral("Backspace")}));
         QVERIFY(client.type(QStringLiteral("repeatField"), QStringLiteral("1")));
         QVERIFY(client.type(QStringLiteral("referrerField"), QStringLiteral("zvdemo-13chars")));
-        QCOMPARE(client.prop(QStringLiteral("referrerField"), QStringLiteral("text")).toString(), QStringLiteral("zvdemo13char"));
+        QCOMPARE(client.prop(QStringLiteral("referrerField"), QStringLiteral("text")).toString(),
+                 QStringLiteral("zvdemo13char"));
         QVERIFY(client.keysTo(QStringLiteral("referrerField"), QStringList(12, QStringLiteral("Backspace"))));
         QVERIFY(client.type(QStringLiteral("referrerField"), QStringLiteral("ZVDEMO")));
         QVERIFY(client.keys({QStringLiteral("Return")}));
@@ -109,15 +114,18 @@ private Q_SLOTS:
         QVERIFY(client.type(QStringLiteral("usernameField"), QStringLiteral("trial")));
         QVERIFY(client.click(QStringLiteral("forgotLink")));
         QVERIFY(client.waitFor(QStringLiteral("forgotPasswordScreen")));
-        QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString(), QStringLiteral("trial"));
+        QCOMPARE(client.prop(QStringLiteral("usernameField"), QStringLiteral("text")).toString(),
+                 QStringLiteral("trial"));
         QVERIFY(!client.shown(QStringLiteral("codeField")));
         QVERIFY(client.click(QStringLiteral("primaryButton")));
         QVERIFY(client.waitFor(QStringLiteral("codeField")));
         QCOMPARE(client.prop(QStringLiteral("explanation"), QStringLiteral("text")).toString(),
                  QStringLiteral("کد بازیابی به ربات تلگرام فرستاده شد."));
         const std::string code = server_.control("/control/reset-code", zorvik::Json{{"username", "trial"}})["code"];
-        QVERIFY(client.type(QStringLiteral("codeField"), QStringLiteral("x") + QString::fromStdString(code) + QStringLiteral("9")));
-        QCOMPARE(client.prop(QStringLiteral("codeField"), QStringLiteral("text")).toString(), QString::fromStdString(code));
+        QVERIFY(client.type(QStringLiteral("codeField"),
+                            QStringLiteral("x") + QString::fromStdString(code) + QStringLiteral("9")));
+        QCOMPARE(client.prop(QStringLiteral("codeField"), QStringLiteral("text")).toString(),
+                 QString::fromStdString(code));
         QVERIFY(client.type(QStringLiteral("newPasswordField"), QStringLiteral("fresh123")));
         QVERIFY(client.type(QStringLiteral("repeatField"), QStringLiteral("fresh123")));
         QVERIFY(client.keys({QStringLiteral("Return")}));
@@ -132,9 +140,11 @@ private Q_SLOTS:
     // field too; with its dialog open, Escape closes only the dialog.
     void escapeLeavesTheRecoveryScreen()
     {
-        server_.control("/control/account", zorvik::Json{{"username", "trial"}, {"account", {{"telegram_linked", false}}}});
+        server_.control("/control/account",
+                        zorvik::Json{{"username", "trial"}, {"account", {{"telegram_linked", false}}}});
         const auto relink = qScopeGuard([this] {
-            server_.control("/control/account", zorvik::Json{{"username", "trial"}, {"account", {{"telegram_linked", true}}}});
+            server_.control("/control/account",
+                            zorvik::Json{{"username", "trial"}, {"account", {{"telegram_linked", true}}}});
         });
         ClientFixture client;
         QVERIFY(client.start(server_));
@@ -143,8 +153,9 @@ private Q_SLOTS:
         QVERIFY(client.click(QStringLiteral("forgotLink")));
         QVERIFY(client.waitFor(QStringLiteral("primaryButton")));
         // In standard spelling: "کاربری‌تان" with its zero-width non-joiner.
-        QVERIFY2(client.text(QStringLiteral("explanation")).startsWith(QStringLiteral("نام کاربری\u200cتان را وارد کنید.")),
-                 qPrintable(client.text(QStringLiteral("explanation"))));
+        QVERIFY2(
+            client.text(QStringLiteral("explanation")).startsWith(QStringLiteral("نام کاربری\u200cتان را وارد کنید.")),
+            qPrintable(client.text(QStringLiteral("explanation"))));
         QVERIFY(client.click(QStringLiteral("primaryButton")));
         QVERIFY(client.waitFor(QStringLiteral("noTelegramMessage")));
         QVERIFY(client.keys({QStringLiteral("Escape")}));
@@ -190,7 +201,9 @@ private Q_SLOTS:
         QVERIFY(client.click(QStringLiteral("menuButton")));
         QVERIFY(client.waitFor(QStringLiteral("menu_password")));
         // The sheet slides up: click once it has come to rest.
-        auto top = [&] { return client.call(QStringLiteral("find"), {{"name", "menu_password"}}).value(u"y").toDouble(); };
+        auto top = [&] {
+            return client.call(QStringLiteral("find"), {{"name", "menu_password"}}).value(u"y").toDouble();
+        };
         for (double before = -1; before != top();) {
             before = top();
             QTest::qWait(120);
@@ -222,7 +235,8 @@ private Q_SLOTS:
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.waitFor(QStringLiteral("newsBanner")));
-        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("bellButtonCount"), QStringLiteral("text")).toString(), QStringLiteral("۳"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("bellButtonCount"), QStringLiteral("text")).toString(),
+                                  QStringLiteral("۳"), 5000);
         QVERIFY(client.click(QStringLiteral("bellButton")));
         QVERIFY(client.waitFor(QStringLiteral("announcementsScreen")));
         QVERIFY(client.waitFor(QStringLiteral("newsCard3")));
@@ -230,8 +244,10 @@ private Q_SLOTS:
         QVERIFY(client.shown(QStringLiteral("newTag")));
         // Its lines 1.9 times the 14.5 px text apart, not 1.9 times the
         // font's own spacing (45 px).
-        const QJsonObject body = client.call(QStringLiteral("props"), {{"name", "newsBody"}, {"props", QJsonArray{"height", "lineCount"}}})
-                                     .value(u"props").toObject();
+        const QJsonObject body =
+            client.call(QStringLiteral("props"), {{"name", "newsBody"}, {"props", QJsonArray{"height", "lineCount"}}})
+                .value(u"props")
+                .toObject();
         const int lines = body.value(u"lineCount").toInt();
         QVERIFY(lines >= 1);
         const double pitch = body.value(u"height").toDouble() / lines;
@@ -240,7 +256,8 @@ private Q_SLOTS:
         QVERIFY(client.waitFor(QStringLiteral("homeScreen")));
         // Seen: no badge, no banner.
         QTRY_VERIFY_WITH_TIMEOUT(!client.shown(QStringLiteral("newsBanner")), 3000);
-        QVERIFY(!client.shown(QStringLiteral("badge")) || client.prop(QStringLiteral("bellButton"), QStringLiteral("count")).toInt() == 0);
+        QVERIFY(!client.shown(QStringLiteral("badge"))
+                || client.prop(QStringLiteral("bellButton"), QStringLiteral("count")).toInt() == 0);
         QCOMPARE(client.prop(QStringLiteral("bellButton"), QStringLiteral("count")).toInt(), 0);
 
         // Again: the card's link works (the card has no tap action of its

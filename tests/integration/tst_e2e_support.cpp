@@ -79,15 +79,18 @@ private Q_SLOTS:
         const Json sent = userMessages().back()["body"];
         QCOMPARE(sent["text"], "");
         QCOMPARE(QByteArray::fromBase64(QByteArray::fromStdString(sent["image"].get<std::string>())), picture);
-        QCOMPARE(client.prop(QStringLiteral("composer"), QStringLiteral("text")).toString(), QStringLiteral("نیمه‌کاره"));
+        QCOMPARE(client.prop(QStringLiteral("composer"), QStringLiteral("text")).toString(),
+                 QStringLiteral("نیمه‌کاره"));
 
         // Support answers with a text and a picture: the 5-second poll
         // brings both, and the badge stays clear.
         server_.control(QStringLiteral("/control/support-reply"), Json{{"text", "بررسی می‌کنیم."}});
-        server_.control(QStringLiteral("/control/support-reply"), Json{{"image", png(120, 240).toBase64().toStdString()}});
+        server_.control(QStringLiteral("/control/support-reply"),
+                        Json{{"image", png(120, 240).toBase64().toStdString()}});
         QVERIFY(client.waitFor(QStringLiteral("message_4"), 8000));
         QVERIFY(client.waitFor(QStringLiteral("shownPicture_5"), 8000));
-        QCOMPARE(client.prop(QStringLiteral("shownPicture_5"), QStringLiteral("height")).toInt(), 420); // 120 × 240, tall: capped
+        QCOMPARE(client.prop(QStringLiteral("shownPicture_5"), QStringLiteral("height")).toInt(),
+                 420); // 120 × 240, tall: capped
         // The picture full screen, and back.
         QVERIFY(client.click(QStringLiteral("shownPicture_5")));
         QVERIFY(client.waitFor(QStringLiteral("pictureViewerClose")));
@@ -120,14 +123,18 @@ private Q_SLOTS:
             QVERIFY(image.save(&buffer, "PNG"));
         }
         QVERIFY(large.size() < 5242880);
-        const qint64 big = server_.control(QStringLiteral("/control/support-reply"),
-                                           Json{{"image", large.toBase64().toStdString()}})["id"].get<qint64>();
+        const qint64 big = server_
+                               .control(QStringLiteral("/control/support-reply"),
+                                        Json{{"image", large.toBase64().toStdString()}})["id"]
+                               .get<qint64>();
         // A PNG cut short after its header: its size reads, its pixels do not.
         const QByteArray whole = png(400, 300);
         const qsizetype pixels = whole.indexOf("IDAT") + 4;
         QVERIFY(pixels > 4);
-        const qint64 cut = server_.control(QStringLiteral("/control/support-reply"),
-                                           Json{{"image", whole.left(pixels + 6).toBase64().toStdString()}})["id"].get<qint64>();
+        const qint64 cut = server_
+                               .control(QStringLiteral("/control/support-reply"),
+                                        Json{{"image", whole.left(pixels + 6).toBase64().toStdString()}})["id"]
+                               .get<qint64>();
         ClientFixture client;
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
@@ -139,7 +146,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(client.shown(QStringLiteral("shownPicture_%1").arg(big)), 15000);
         QVERIFY(client.click(QStringLiteral("shownPicture_%1").arg(big)));
         QVERIFY(client.waitFor(QStringLiteral("pictureViewerClose")));
-        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("fullPicture"), QStringLiteral("status")).toString(), QStringLiteral("Ready"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.prop(QStringLiteral("fullPicture"), QStringLiteral("status")).toString(),
+                                  QStringLiteral("Ready"), 20000);
         QVERIFY(!client.shown(QStringLiteral("pictureViewerBroken")));
         // What the user sees in the middle of the viewer is the picture.
         QTemporaryDir dir;
@@ -165,11 +173,15 @@ private Q_SLOTS:
         QVERIFY(client.click(QStringLiteral("supportButton")));
         QVERIFY(client.waitFor(QStringLiteral("supportList")));
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/support"}, {"method", "POST"}, {"times", 1}, {"status", 503},
+                        Json{{"path", "/v1/support"},
+                             {"method", "POST"},
+                             {"times", 1},
+                             {"status", 503},
                              {"body", Json{{"ok", false}, {"code", "busy"}, {"message", "سرور مشغول است."}}}});
         QVERIFY(client.type(QStringLiteral("composer"), QStringLiteral("سلام")));
         QVERIFY(client.click(QStringLiteral("sendButton")));
-        QTRY_COMPARE(client.prop(QStringLiteral("toastText"), QStringLiteral("text")).toString(), QStringLiteral("سرور مشغول است."));
+        QTRY_COMPARE(client.prop(QStringLiteral("toastText"), QStringLiteral("text")).toString(),
+                     QStringLiteral("سرور مشغول است."));
         QTRY_VERIFY(client.shown(QStringLiteral("toast")));
         QCOMPARE(userMessages().size(), 1u);
         // The toast lies over the send button.
@@ -200,10 +212,18 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, spacing);
         QFETCH(QSize, size);
-        const qint64 last = server_.control(QStringLiteral("/control/support-reply"),
-                                            Json{{"count", count}, {"spacing", spacing}, {"from", "user"},
-                                                 {"text", "پیامی برای آزمودن طول گفتگو که در چند سطر می‌شکند."}})["id"]
-                                .get<qint64>();
+        const qint64 last =
+            server_
+                .control(
+                    QStringLiteral("/control/support-reply"),
+                    Json{
+                        {"count", count},
+                        {"spacing", spacing},
+                        {"from", "user"},
+                        {"text",
+                         "پیامی برای آزمودن طول گفتگو که در چند سطر می‌شکند."}})
+                    ["id"]
+                .get<qint64>();
         ClientFixture client;
         QVERIFY(client.start(server_, size));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
@@ -226,7 +246,8 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 above the end").arg(list.bottom() - client.box(newest(last)).bottom())));
 
         // An answer while the user is at the end: brought into view.
-        const qint64 answer = server_.control(QStringLiteral("/control/support-reply"), Json{{"text", "در خدمتیم."}})["id"].get<qint64>();
+        const qint64 answer =
+            server_.control(QStringLiteral("/control/support-reply"), Json{{"text", "در خدمتیم."}})["id"].get<qint64>();
         QTRY_VERIFY_WITH_TIMEOUT(inView(newest(answer)), 10000);
         QTest::qWait(600);
         QVERIFY(inView(newest(answer)));
@@ -234,11 +255,14 @@ private Q_SLOTS:
         // Scrolled up to read: the next answer leaves the place alone.
         QVERIFY(client.wheel(QStringLiteral("supportList"), 3));
         QTRY_VERIFY(!inView(newest(answer)));
-        QTRY_VERIFY(!client.prop(QStringLiteral("supportList"), QStringLiteral("moving")).toBool()); // the wheel's glide
+        QTRY_VERIFY(
+            !client.prop(QStringLiteral("supportList"), QStringLiteral("moving")).toBool()); // the wheel's glide
         const double reading = client.prop(QStringLiteral("supportList"), QStringLiteral("contentY")).toDouble();
-        const qint64 next = server_.control(QStringLiteral("/control/support-reply"), Json{{"text", "پاسخ بعدی"}})["id"].get<qint64>();
+        const qint64 next =
+            server_.control(QStringLiteral("/control/support-reply"), Json{{"text", "پاسخ بعدی"}})["id"].get<qint64>();
         QTRY_VERIFY_WITH_TIMEOUT(client.call(QStringLiteral("find"), {{"name", newest(next)}}).value(u"found").toBool()
-                                     || client.prop(QStringLiteral("supportList"), QStringLiteral("count")).toInt() > count + 2,
+                                     || client.prop(QStringLiteral("supportList"), QStringLiteral("count")).toInt()
+                                         > count + 2,
                                  10000);
         QTest::qWait(600);
         QCOMPARE(client.prop(QStringLiteral("supportList"), QStringLiteral("contentY")).toDouble(), reading);

@@ -60,7 +60,7 @@ public Q_SLOTS:
             items_ << name;
         }
     }
-    void RegisterStatusNotifierHost(const QString &) {}
+    void RegisterStatusNotifierHost(const QString &) { }
 
 private:
     mutable QMutex mutex_;
@@ -84,8 +84,9 @@ struct PrivateBus {
                        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                        "<allow own=\"*\"/></policy></busconfig>\n");
         config.close();
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                      QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        daemon.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                      QStringLiteral("--print-address=1")});
         if (!daemon.waitForStarted() || !daemon.waitForReadyRead(5000))
             return false;
         address = QString::fromUtf8(daemon.readLine()).trimmed();
@@ -209,10 +210,7 @@ class TestE2eTray : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(server_.start(true));
-    }
+    void initTestCase() { QVERIFY(server_.start(true)); }
     void init()
     {
         server_.reset();
@@ -286,8 +284,9 @@ private Q_SLOTS:
                                                               QStringLiteral("Get"));
             get << QStringLiteral("org.kde.StatusNotifierItem") << name;
             const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
-            return reply.type() == QDBusMessage::ReplyMessage ? qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant()
-                                                               : QVariant();
+            return reply.type() == QDBusMessage::ReplyMessage
+                ? qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant()
+                : QVariant();
         };
         const auto toolTip = [&] {
             // (s icon, a(iiay) pictures, s title, s text)
@@ -311,8 +310,8 @@ private Q_SLOTS:
             get << 0 << -1 << QStringList();
             const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
             return reply.type() == QDBusMessage::ReplyMessage
-                       ? readEntry(qvariant_cast<QDBusArgument>(reply.arguments().value(1)))
-                       : MenuEntry();
+                ? readEntry(qvariant_cast<QDBusArgument>(reply.arguments().value(1)))
+                : MenuEntry();
         };
         // What a host shows: the visible labels, "-" for a separator.
         const auto shown = [&] {
@@ -333,8 +332,8 @@ private Q_SLOTS:
             return -1;
         };
         const auto click = [&](int id) {
-            QDBusMessage event = QDBusMessage::createMethodCall(item, menuPath, QStringLiteral("com.canonical.dbusmenu"),
-                                                                QStringLiteral("Event"));
+            QDBusMessage event = QDBusMessage::createMethodCall(
+                item, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
             event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
             return bus.call(event, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
         };
@@ -342,7 +341,8 @@ private Q_SLOTS:
         QCOMPARE(toolTip(), tray.value(u"tooltip").toString());
         QVERIFY(toolTip().startsWith(QStringLiteral("Zorvik VPN")));
         const QList<QSize> sizes = pictureSizes();
-        QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(64, 64)), qPrintable(QString::number(sizes.size())));
+        QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(64, 64)),
+                 qPrintable(QString::number(sizes.size())));
         QCOMPARE(shown(), (QStringList{"نمایش پنجره", "-", "خروج"}));
 
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
@@ -351,9 +351,9 @@ private Q_SLOTS:
         // The host's click on the icon brings the window back.
         client.call(QStringLiteral("window"), {{"visible", false}});
         QTRY_VERIFY(!client.call(QStringLiteral("window")).value(u"shown").toBool());
-        QDBusMessage activate = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
-                                                               QStringLiteral("org.kde.StatusNotifierItem"),
-                                                               QStringLiteral("Activate"));
+        QDBusMessage activate =
+            QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                           QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
         activate << 0 << 0;
         QCOMPARE(bus.call(activate, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY(client.call(QStringLiteral("window")).value(u"shown").toBool());
@@ -400,7 +400,8 @@ private Q_SLOTS:
         QVERIFY(client.start(server_));
         QVERIFY(client.signIn(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(client.connectTunnel());
-        server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "fair_use"}, {"message", "حجم تمام شد"}});
+        server_.control("/control/stop-session",
+                        Json{{"username", "demo"}, {"reason", "fair_use"}, {"message", "حجم تمام شد"}});
         QTRY_COMPARE_WITH_TIMEOUT(status(client), QStringLiteral("disconnected"), 10000);
         QCOMPARE(client.call(QStringLiteral("tray")).value(u"message").toString(), QStringLiteral("حجم تمام شد"));
         QCOMPARE(client.stop(), 0);

@@ -17,7 +17,6 @@ using namespace zorvik;
 using namespace std::chrono_literals;
 using State = VpnController::VpnState;
 
-
 class TestHomeModel : public QObject {
     Q_OBJECT
 
@@ -38,7 +37,9 @@ class TestHomeModel : public QObject {
             s.setString("server", serverId);
         });
         if (user)
-            [&] { QVERIFY(runVoid(h->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
+            [&] {
+                QVERIFY(runVoid(h->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value);
+            }();
         VpnTimings t;
         t.ping = ping;
         t.startWaitProxy = 5s;
@@ -122,10 +123,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("account");
         QTest::addColumn<QString>("reason");
         QTest::newRow("never expires") << QByteArray(R"({"active":false,"is_trial":false,"expire_at":0})") << "";
-        QTest::newRow("exactly three days") << QByteArray(R"({"active":true,"expire_at":99,"seconds_left":259200})") << "soon";
+        QTest::newRow("exactly three days")
+            << QByteArray(R"({"active":true,"expire_at":99,"seconds_left":259200})") << "soon";
         QTest::newRow("one second more") << QByteArray(R"({"active":true,"expire_at":99,"seconds_left":259201})") << "";
         QTest::newRow("trial over") << QByteArray(R"({"active":false,"is_trial":true,"expire_at":99})") << "trial_over";
-        QTest::newRow("trial running") << QByteArray(R"({"active":true,"is_trial":true,"expire_at":99,"seconds_left":60})") << "";
+        QTest::newRow("trial running") << QByteArray(
+            R"({"active":true,"is_trial":true,"expire_at":99,"seconds_left":60})")
+                                       << "";
         QTest::newRow("expired") << QByteArray(R"({"active":false,"expire_at":99})") << "expired";
     }
     void renewReason()
@@ -230,8 +234,10 @@ private Q_SLOTS:
 
         // Never subscribed: the invitation.
         h->state.state->updateAccount(Json::parse(R"({"active":false,"is_trial":false,"expire_at":0})"));
-        QCOMPARE(h->model->buyDialog().text,
-                 QStringLiteral("برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند."));
+        QCOMPARE(
+            h->model->buyDialog().text,
+            QStringLiteral(
+                "برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند."));
     }
 
     void eachNewErrorIsReportedOnce()
@@ -239,8 +245,11 @@ private Q_SLOTS:
         auto h = home("demo", "demo1234");
         QSignalSpy toasts(h->model.get(), &HomeModel::toast);
         QSignalSpy fairUse(h->model.get(), &HomeModel::fairUseDialogRequested);
-        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 403}, {"times", 2},
-                        {"body", Json{{"ok", false}, {"code", "fair_use"}, {"message", "مصرف زیاد"}}}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/connect"},
+                             {"status", 403},
+                             {"times", 2},
+                             {"body", Json{{"ok", false}, {"code", "fair_use"}, {"message", "مصرف زیاد"}}}});
         QCoro::waitFor(h->vpn->connect());
         QCOMPARE(h->vpn->errorCode(), std::optional<QString>(QStringLiteral("fair_use")));
         QCOMPARE(fairUse.count(), 1);
@@ -264,7 +273,8 @@ private Q_SLOTS:
         Json body = Json::parse(R"({"ok":false,"code":"device_limit","message":"پر است","max_devices":1,
             "devices":[{"name":"LAPTOP-1","platform":"windows"},"skipped",{"platform":"android"},{"name":42}]})");
         body["devices"][0]["since"] = now - 3600;
-        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
         QCoro::waitFor(h->vpn->connect());
         QCOMPARE(limit.count(), 1);
         DeviceLimitInfo dialog = h->model->deviceLimitDialog(now);
@@ -283,7 +293,8 @@ private Q_SLOTS:
 
         // max_devices 2 wins over the account's own count; no purchase link.
         body["max_devices"] = 2;
-        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
         QCoro::waitFor(h->vpn->connect());
         dialog = h->model->deviceLimitDialog(now);
         QCOMPARE(dialog.n, 2);
@@ -293,7 +304,8 @@ private Q_SLOTS:
         body.erase("max_devices");
         body.erase("devices");
         body["message"] = "پر است ۲";
-        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/connect"}, {"status", 409}, {"times", 1}, {"body", body}});
         QCoro::waitFor(h->vpn->connect());
         dialog = h->model->deviceLimitDialog(now);
         QCOMPARE(dialog.n, 2);
@@ -309,13 +321,14 @@ private Q_SLOTS:
         int opened = 0;
         // Stands in for the servers sheet: picks `next`, then closes.
         Navigator *nav = Navigator::instance();
-        connect(nav, &Navigator::openRequested, h->model.get(), [&, nav](const QString &name, const QVariantMap &, int token) {
-            QCOMPARE(name, QStringLiteral("servers"));
-            ++opened;
-            if (!next.isEmpty())
-                h->state.state->selectServer(next);
-            nav->closed(token);
-        });
+        connect(nav, &Navigator::openRequested, h->model.get(),
+                [&, nav](const QString &name, const QVariantMap &, int token) {
+                    QCOMPARE(name, QStringLiteral("servers"));
+                    ++opened;
+                    if (!next.isEmpty())
+                        h->state.state->selectServer(next);
+                    nav->closed(token);
+                });
 
         // Disconnected: a new choice connects nothing.
         next = QStringLiteral("de-2");
@@ -454,7 +467,8 @@ private Q_SLOTS:
         QCOMPARE(h->vpn->state(), State::Connected);
         server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
         QTRY_VERIFY_WITH_TIMEOUT(toasts.count() >= 1, 10000);
-        QCOMPARE(toasts[0][0].toString(), QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز می‌شود."));
+        QCOMPARE(toasts[0][0].toString(),
+                 QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز می‌شود."));
         QCOMPARE(toasts[0][1].toBool(), false);
         QVERIFY(!h->vpn->notice()); // taken, so it shows once
         QTRY_VERIFY_WITH_TIMEOUT(h->model->restricted() && h->model->connected(), 10000);

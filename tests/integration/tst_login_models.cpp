@@ -41,15 +41,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("referrer");
         QTest::addColumn<QString>("digits");
-        QTest::newRow("latin") << "Ab_9" << "Ab_9" << "Ab9" << "9";
-        QTest::newRow("persian letter") << "aسb" << "ab" << "ab" << "";
-        QTest::newRow("space") << "a b" << "ab" << "ab" << "";
+        QTest::newRow("latin") << "Ab_9"
+                               << "Ab_9"
+                               << "Ab9"
+                               << "9";
+        QTest::newRow("persian letter") << "aسb"
+                                        << "ab"
+                                        << "ab"
+                                        << "";
+        QTest::newRow("space") << "a b"
+                               << "ab"
+                               << "ab"
+                               << "";
         // An Iranian keyboard's digits count as the digits they are.
-        QTest::newRow("persian digits") << "۱۲3" << "123" << "123" << "123";
-        QTest::newRow("arabic-indic digits") << "a٤٥" << "a45" << "a45" << "45";
-        QTest::newRow("persian code") << "۰۹۸۷۶۵" << "098765" << "098765" << "098765";
-        QTest::newRow("pasted mix") << " 12-34_x\n" << "1234_x" << "1234x" << "1234";
-        QTest::newRow("accented") << "éa" << "a" << "a" << "";
+        QTest::newRow("persian digits") << "۱۲3"
+                                        << "123"
+                                        << "123"
+                                        << "123";
+        QTest::newRow("arabic-indic digits") << "a٤٥"
+                                             << "a45"
+                                             << "a45"
+                                             << "45";
+        QTest::newRow("persian code") << "۰۹۸۷۶۵"
+                                      << "098765"
+                                      << "098765"
+                                      << "098765";
+        QTest::newRow("pasted mix") << " 12-34_x\n"
+                                    << "1234_x"
+                                    << "1234x"
+                                    << "1234";
+        QTest::newRow("accented") << "éa"
+                                  << "a"
+                                  << "a"
+                                  << "";
     }
     void inputFilters()
     {
@@ -71,15 +95,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("usernameError");
         QTest::addColumn<QString>("passwordError");
         QTest::addColumn<QString>("repeatError");
-        QTest::newRow("username of 3") << false << "abc" << "secret1" << "" << kShortUsername << "" << "";
-        QTest::newRow("username of 4") << false << "abcd" << "secret1" << "" << "" << "" << "";
-        QTest::newRow("4 only with spaces") << false << " abc " << "secret1" << "" << kShortUsername << "" << "";
-        QTest::newRow("password of 5") << false << "abcd" << "12345" << "" << "" << kShortPassword << "";
-        QTest::newRow("password of 6") << false << "abcd" << "123456" << "" << "" << "" << "";
-        QTest::newRow("sign-in ignores repeat") << false << "abcd" << "123456" << "x" << "" << "" << "";
-        QTest::newRow("different repeat") << true << "abcd" << "123456" << "123457" << "" << "" << kRepeatDiffers;
-        QTest::newRow("same repeat") << true << "abcd" << "123456" << "123456" << "" << "" << "";
-        QTest::newRow("everything wrong") << true << "ab" << "1" << "2" << kShortUsername << kShortPassword << kRepeatDiffers;
+        QTest::newRow("username of 3") << false << "abc"
+                                       << "secret1"
+                                       << "" << kShortUsername << ""
+                                       << "";
+        QTest::newRow("username of 4") << false << "abcd"
+                                       << "secret1"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("4 only with spaces") << false << " abc "
+                                            << "secret1"
+                                            << "" << kShortUsername << ""
+                                            << "";
+        QTest::newRow("password of 5") << false << "abcd"
+                                       << "12345"
+                                       << ""
+                                       << "" << kShortPassword << "";
+        QTest::newRow("password of 6") << false << "abcd"
+                                       << "123456"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("sign-in ignores repeat") << false << "abcd"
+                                                << "123456"
+                                                << "x"
+                                                << ""
+                                                << ""
+                                                << "";
+        QTest::newRow("different repeat") << true << "abcd"
+                                          << "123456"
+                                          << "123457"
+                                          << ""
+                                          << "" << kRepeatDiffers;
+        QTest::newRow("same repeat") << true << "abcd"
+                                     << "123456"
+                                     << "123456"
+                                     << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("everything wrong") << true << "ab"
+                                          << "1"
+                                          << "2" << kShortUsername << kShortPassword << kRepeatDiffers;
     }
     void validation()
     {
@@ -208,7 +267,10 @@ private Q_SLOTS:
 
         // "Message support" opens the support link.
         QStringList opened;
-        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
+        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) {
+            opened << url.toString();
+            return true;
+        });
         model.openSupportTelegram();
         UrlOpener::resetLauncher();
         QCOMPARE(opened, QStringList{QStringLiteral("https://t.me/Qelmar_bot")});
@@ -224,7 +286,10 @@ private Q_SLOTS:
         ForgotPasswordModel model(*f.state);
         QSignalSpy toasts(&model, &ForgotPasswordModel::toast);
         QStringList opened;
-        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
+        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) {
+            opened << url.toString();
+            return true;
+        });
         model.openSupportTelegram(); // aborted the whole client before
         UrlOpener::resetLauncher();
         QVERIFY(opened.isEmpty());
@@ -237,8 +302,11 @@ private Q_SLOTS:
         StateFixture f;
         start(f);
         // First send answered "too_soon": an error toast, still on step one.
-        server_.control("/control/override", Json{{"path", "/v1/auth/forgot"}, {"status", 429}, {"times", 1},
-                        {"body", Json{{"ok", false}, {"code", "too_soon"}, {"message", "کمی صبر کنید"}}}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/auth/forgot"},
+                             {"status", 429},
+                             {"times", 1},
+                             {"body", Json{{"ok", false}, {"code", "too_soon"}, {"message", "کمی صبر کنید"}}}});
         ForgotPasswordModel model(*f.state);
         QSignalSpy toasts(&model, &ForgotPasswordModel::toast);
         model.setFields(QStringLiteral("trial"));
@@ -268,9 +336,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("repeat");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code of 5") << "12345" << "secret1" << "secret1" << "کد ۶ رقمی را وارد کنید.";
-        QTest::newRow("password of 5") << "123456" << "12345" << "12345" << "رمز جدید حداقل ۶ کاراکتر باشد.";
-        QTest::newRow("different repeat") << "123456" << "secret1" << "secret2" << "تکرار رمز با رمز جدید یکسان نیست.";
+        QTest::newRow("code of 5") << "12345"
+                                   << "secret1"
+                                   << "secret1"
+                                   << "کد ۶ رقمی را وارد کنید.";
+        QTest::newRow("password of 5") << "123456"
+                                       << "12345"
+                                       << "12345"
+                                       << "رمز جدید حداقل ۶ کاراکتر باشد.";
+        QTest::newRow("different repeat") << "123456"
+                                          << "secret1"
+                                          << "secret2"
+                                          << "تکرار رمز با رمز جدید یکسان نیست.";
     }
     void resetChecksBeforeSending()
     {
@@ -300,11 +377,13 @@ private Q_SLOTS:
         model.setFields(QStringLiteral("volume"));
         QVERIFY(runVoid(model.sendCodeTask()).value);
         QVERIFY(model.codeSent());
-        const QString code = qs(server_.control("/control/reset-code", Json{{"username", "volume"}})["code"].get<std::string>());
+        const QString code =
+            qs(server_.control("/control/reset-code", Json{{"username", "volume"}})["code"].get<std::string>());
         QCOMPARE(code.size(), 6);
 
         // A wrong code is the backend's refusal.
-        model.setFields(QStringLiteral("volume"), QStringLiteral("000000"), QStringLiteral("newpass1"), QStringLiteral("newpass1"));
+        model.setFields(QStringLiteral("volume"), QStringLiteral("000000"), QStringLiteral("newpass1"),
+                        QStringLiteral("newpass1"));
         QVERIFY(runVoid(model.resetTask()).value);
         QCOMPARE(toasts.last()[0].toString(), QStringLiteral("کد وارد شده درست نیست."));
         QCOMPARE(toasts.last()[1].toBool(), true);

@@ -29,7 +29,9 @@ class TestMenuModel : public QObject {
         auto m = std::make_unique<Menu>();
         m->state.start({server_.api()}, server_.caFile(), [](SettingsStore &s) { s.setString("server", "de-1"); });
         if (user)
-            [&] { QVERIFY(runVoid(m->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
+            [&] {
+                QVERIFY(runVoid(m->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value);
+            }();
         VpnTimings t;
         t.startWaitProxy = 5s;
         m->vpn = std::make_unique<VpnController>(*m->state.state, t);
@@ -83,12 +85,14 @@ private Q_SLOTS:
         QCOMPARE(item(model, "telegram").title, QStringLiteral("تلگرام وصل است"));
 
         // Both switches on: campaigns only.
-        server_.control("/control/app-config", Json{{"campaigns", Json{{"enabled", true}, {"count", 2}}},
-                                                    {"referral", Json{{"enabled", true}, {"days", 7}}}});
+        server_.control("/control/app-config",
+                        Json{{"campaigns", Json{{"enabled", true}, {"count", 2}}},
+                             {"referral", Json{{"enabled", true}, {"days", 7}}}});
         QVERIFY(runVoid(m->state.state->loadAppConfig()).value);
         QVERIFY(model.itemKeys().contains(QStringLiteral("campaigns")));
         QVERIFY(!model.itemKeys().contains(QStringLiteral("referral")));
-        QCOMPARE(item(model, "campaigns").subtitle, QStringLiteral("۲ طرح فعال • دعوت دوستان و جایزه‌ها"));
+        QCOMPARE(item(model, "campaigns").subtitle,
+                 QStringLiteral("۲ طرح فعال • دعوت دوستان و جایزه‌ها"));
 
         // Referral alone, without "days": three days.
         server_.control("/control/app-config", Json{{"campaigns", nullptr}, {"referral", Json{{"enabled", true}}}});
@@ -125,10 +129,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("linkAnswer"); // of /v1/telegram/link, when set
         QTest::addColumn<bool>("launcherOpens");
         QTest::addColumn<QString>("message");
-        QTest::newRow("telegram link without an address") << "telegram" << QByteArray(R"({"ok":true})") << true
-                                                          << QStringLiteral("پاسخ نامعتبر از سرور (200)");
-        QTest::newRow("telegram link to a file") << "telegram" << QByteArray("{\"ok\":true,\"url\":\"file:///etc/passwd\"}")
-                                                 << true << UserAction::kCannotOpen;
+        QTest::newRow("telegram link without an address")
+            << "telegram" << QByteArray(R"({"ok":true})") << true << QStringLiteral("پاسخ نامعتبر از سرور (200)");
+        QTest::newRow("telegram link to a file")
+            << "telegram" << QByteArray("{\"ok\":true,\"url\":\"file:///etc/passwd\"}") << true
+            << UserAction::kCannotOpen;
         QTest::newRow("support that nothing opens") << "support" << QByteArray() << false << UserAction::kCannotOpen;
         QTest::newRow("buy link that nothing opens") << "buy" << QByteArray() << false << UserAction::kCannotOpen;
     }
@@ -140,8 +145,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         auto m = menu("demo", "demo1234");
         if (!linkAnswer.isEmpty())
-            server_.control("/control/override", Json{{"path", "/v1/telegram/link"}, {"body", linkAnswer.toStdString()},
-                                                      {"times", 1}});
+            server_.control("/control/override",
+                            Json{{"path", "/v1/telegram/link"}, {"body", linkAnswer.toStdString()}, {"times", 1}});
         QStringList opened;
         UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) {
             opened << url.toString();
@@ -199,7 +204,8 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), 1);
         // The tunnel went down, and its session was released with the token
         // still valid, before the sign-out reached the backend.
-        QCOMPARE(server_.order({"/v1/disconnect", "/v1/auth/logout"}), (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
+        QCOMPARE(server_.order({"/v1/disconnect", "/v1/auth/logout"}),
+                 (QStringList{"/v1/disconnect", "/v1/auth/logout"}));
         QCOMPARE(server_.liveSessions("demo"), 0);
     }
 };

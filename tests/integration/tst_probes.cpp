@@ -60,8 +60,6 @@ public:
     QTcpServer server;
 };
 
-
-
 } // namespace
 
 class TestProbes : public QObject {
@@ -74,14 +72,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<bool>("passes");
         QTest::addColumn<bool>("connectSent");
-        QTest::newRow("204 No Content") << QByteArray("\x05\x00", 2) << QByteArray("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50", 10)
+        QTest::newRow("204 No Content") << QByteArray("\x05\x00", 2)
+                                        << QByteArray("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50", 10)
                                         << QByteArray("HTTP/1.1 204 No Content") << true << true;
-        QTest::newRow("200 OK fails") << QByteArray("\x05\x00", 2) << QByteArray("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50", 10)
+        QTest::newRow("200 OK fails") << QByteArray("\x05\x00", 2)
+                                      << QByteArray("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50", 10)
                                       << QByteArray("HTTP/1.1 200 OK") << false << true;
-        QTest::newRow("no acceptable method") << QByteArray("\x05\xff", 2) << QByteArray() << QByteArray() << false << false;
-        QTest::newRow("connect refused by proxy") << QByteArray("\x05\x00", 2)
-                                                  << QByteArray("\x05\x05\x00\x01\x7f\x00\x00\x01\x00\x50", 10)
-                                                  << QByteArray() << false << true;
+        QTest::newRow("no acceptable method")
+            << QByteArray("\x05\xff", 2) << QByteArray() << QByteArray() << false << false;
+        QTest::newRow("connect refused by proxy")
+            << QByteArray("\x05\x00", 2) << QByteArray("\x05\x05\x00\x01\x7f\x00\x00\x01\x00\x50", 10) << QByteArray()
+            << false << true;
     }
     void socksScript()
     {
@@ -100,10 +101,12 @@ private Q_SLOTS:
             QCOMPARE(result, -1);
         // The exact bytes: greeting, then CONNECT by name to port 80.
         QVERIFY(socks.received.startsWith(QByteArray("\x05\x01\x00", 3)));
-        const QByteArray connect = QByteArray("\x05\x01\x00\x03\x12", 5) + "check1.zorvik.test" + QByteArray("\x00\x50", 2);
+        const QByteArray connect =
+            QByteArray("\x05\x01\x00\x03\x12", 5) + "check1.zorvik.test" + QByteArray("\x00\x50", 2);
         QCOMPARE(socks.received.contains(connect), connectSent);
         if (passes) {
-            const QByteArray request = "GET /generate_204 HTTP/1.1\r\nHost: check1.zorvik.test\r\nConnection: keep-alive\r\n\r\n";
+            const QByteArray request =
+                "GET /generate_204 HTTP/1.1\r\nHost: check1.zorvik.test\r\nConnection: keep-alive\r\n\r\n";
             QCOMPARE(socks.received.count(request), 2);
         }
     }
@@ -171,7 +174,8 @@ private Q_SLOTS:
         ScriptedSocks late;
         late.server.close();
         if (opensAfterMs >= 0)
-            QTimer::singleShot(opensAfterMs, &late, [&] { QVERIFY(late.server.listen(QHostAddress::LocalHost, port)); });
+            QTimer::singleShot(opensAfterMs, &late,
+                               [&] { QVERIFY(late.server.listen(QHostAddress::LocalHost, port)); });
         auto stopped = std::make_shared<std::atomic<bool>>(false);
         if (stop)
             QTimer::singleShot(200, &late, [stopped] { stopped->store(true); });
@@ -244,7 +248,9 @@ private Q_SLOTS:
         const int ms = QCoro::waitFor(probes::probe(true, {a, b}, 0));
         QVERIFY2(ms >= 55 && ms < 2000, qPrintable(QString::number(ms)));
         QCOMPARE(second.connections(), 1); // both requests on one kept-alive connection
-        QCOMPARE(QCoro::waitFor(probes::httpProbe(QStringLiteral("http://127.0.0.1:%1/generate_204").arg(closedPort()))), -1);
+        QCOMPARE(
+            QCoro::waitFor(probes::httpProbe(QStringLiteral("http://127.0.0.1:%1/generate_204").arg(closedPort()))),
+            -1);
     }
 
     void throughTheRealCores()
@@ -262,9 +268,11 @@ private Q_SLOTS:
         settings.checkHosts = server.checkHosts();
         for (bool restricted : {false, true}) {
             // The product's configuration, moved to free ports so tests can run side by side.
-            Json config = buildConfigJson(outbound,
-                                          ConfigInputs{false, restricted ? std::optional<Json>(Json{{"telegram_only", true}}) : std::nullopt, true},
-                                          settings);
+            Json config = buildConfigJson(
+                outbound,
+                ConfigInputs{false, restricted ? std::optional<Json>(Json{{"telegram_only", true}}) : std::nullopt,
+                             true},
+                settings);
             const quint16 socks = freePort();
             config["inbounds"][0]["port"] = socks;
             config["inbounds"][1]["port"] = freePort();

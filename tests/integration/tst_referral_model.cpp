@@ -34,7 +34,9 @@ class TestReferralModel : public QObject {
     {
         auto s = std::make_unique<Screen>();
         s->state.start({server_.api()}, server_.caFile());
-        [&] { QVERIFY(runVoid(s->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
+        [&] {
+            QVERIFY(runVoid(s->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value);
+        }();
         s->model = std::make_unique<ReferralModel>(*s->state.state);
         [&] { QVERIFY(runVoid(s->model->loadTask()).value); }();
         return s;
@@ -108,13 +110,17 @@ private Q_SLOTS:
     // The link travels on its own; the text loses it; a "+" stays a plus.
     void telegramShare()
     {
-        override("/v1/referral", Json{{"ok", true}, {"code", "A"}, {"link", "https://t.me/b?start=ref_A+B"},
-                                      {"share_text", "a+b https://t.me/b?start=ref_A+B c"}});
+        override("/v1/referral",
+                 Json{{"ok", true},
+                      {"code", "A"},
+                      {"link", "https://t.me/b?start=ref_A+B"},
+                      {"share_text", "a+b https://t.me/b?start=ref_A+B c"}});
         auto s = screen("demo", "demo1234");
         s->model->shareTelegram();
         QCOMPARE(opened_.size(), 1);
-        QCOMPARE(opened_.at(0).toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://t.me/share/url?url=https%3A%2F%2Ft.me%2Fb%3Fstart%3Dref_A%2BB&text=a%2Bb%20%20c"));
+        QCOMPARE(
+            opened_.at(0).toString(QUrl::FullyEncoded),
+            QStringLiteral("https://t.me/share/url?url=https%3A%2F%2Ft.me%2Fb%3Fstart%3Dref_A%2BB&text=a%2Bb%20%20c"));
         QCOMPARE(Sharing::telegramShareUrl(QString(), QStringLiteral(" only text ")),
                  QStringLiteral("https://t.me/share/url?url=&text=only%20text"));
     }
@@ -177,12 +183,14 @@ private Q_SLOTS:
         QCOMPARE(mine->model->invited(), utf8("۱"));
         QCOMPARE(mine->model->purchased(), utf8("۰"));
         const auto secondsLeft = [&] {
-            return (*runTask(mine->state.state->api().get(QStringLiteral("/v1/me"))).value)["account"]["seconds_left"].get<qint64>();
+            return (*runTask(mine->state.state->api().get(QStringLiteral("/v1/me"))).value)["account"]["seconds_left"]
+                .get<qint64>();
         };
         const qint64 before = secondsLeft();
         const Outcome<Json> bought = runTask(friendScreen->state.state->api().post(
             QStringLiteral("/v1/payments"), Json{{"plan_id", "u1-1"}, {"method", "card"}}));
-        server_.control(QStringLiteral("/control/payment"), Json{{"id", (*bought.value)["payment"]["id"]}, {"status", "paid"}});
+        server_.control(QStringLiteral("/control/payment"),
+                        Json{{"id", (*bought.value)["payment"]["id"]}, {"status", "paid"}});
         QVERIFY(runVoid(mine->model->loadTask()).value);
         QCOMPARE(mine->model->purchased(), utf8("۱"));
         QCOMPARE(mine->model->earnedDays(), utf8("۷"));
@@ -192,7 +200,8 @@ private Q_SLOTS:
         QVERIFY(fresh->model->canApply());
         const Outcome<Json> own = runTask(fresh->state.state->api().post(
             QStringLiteral("/v1/payments"), Json{{"plan_id", "u1-1"}, {"method", "card"}}));
-        server_.control(QStringLiteral("/control/payment"), Json{{"id", (*own.value)["payment"]["id"]}, {"status", "paid"}});
+        server_.control(QStringLiteral("/control/payment"),
+                        Json{{"id", (*own.value)["payment"]["id"]}, {"status", "paid"}});
         QVERIFY(runVoid(fresh->model->loadTask()).value);
         QVERIFY(!fresh->model->canApply());
     }
@@ -200,7 +209,11 @@ private Q_SLOTS:
     void loadFailures()
     {
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/referral"}, {"status", 502}, {"body", "<html>"}, {"content_type", "text/html"}, {"times", 1}});
+                        Json{{"path", "/v1/referral"},
+                             {"status", 502},
+                             {"body", "<html>"},
+                             {"content_type", "text/html"},
+                             {"times", 1}});
         auto s = screen("demo", "demo1234");
         QCOMPARE(s->model->body(), ReferralModel::Body::LoadError);
         QVERIFY(!s->model->errorText().isEmpty());
@@ -208,7 +221,11 @@ private Q_SLOTS:
         QCOMPARE(s->model->body(), ReferralModel::Body::Content);
         // A later failure keeps what is shown.
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/referral"}, {"status", 502}, {"body", "<html>"}, {"content_type", "text/html"}, {"times", 1}});
+                        Json{{"path", "/v1/referral"},
+                             {"status", 502},
+                             {"body", "<html>"},
+                             {"content_type", "text/html"},
+                             {"times", 1}});
         QVERIFY(runVoid(s->model->loadTask()).value);
         QCOMPARE(s->model->body(), ReferralModel::Body::Content);
         QCOMPARE(s->model->myCode(), QStringLiteral("ZVDEMO"));

@@ -109,7 +109,8 @@ private Q_SLOTS:
 
     void uuidIsVersionFour()
     {
-        const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        const QRegularExpression v4(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
         QSet<QString> seen;
         for (int i = 0; i < 200; ++i) {
             const QString id = PingTest::uuid();
@@ -127,9 +128,8 @@ private Q_SLOTS:
         test.limits.socksWait = std::chrono::milliseconds(2500);
         QHash<QString, int> results;
         const QStringList before = tempConfigs();
-        const bool ran = QCoro::waitFor(test.pingServers(entries_, [&](const QString &id, int value) {
-            results.insert(id, value);
-        }));
+        const bool ran = QCoro::waitFor(
+            test.pingServers(entries_, [&](const QString &id, int value) { results.insert(id, value); }));
         QVERIFY(ran);
         QCOMPARE(results.size(), int(entries_.size()));
         QVERIFY2(results.value("de-1") >= 1, qPrintable(QString::number(results.value("de-1"))));
@@ -317,12 +317,15 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(config));
         // Recorded as the core itself once it is up (the stand-in starts
         // through a script, which hands over to the core).
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            QFile file(killed.recordFile());
-            const auto saved = file.open(QIODevice::ReadOnly) ? json::parse(file.readAll()) : std::nullopt;
-            return saved && json::textOr(*saved, "executable", QString())
-                                == QString::fromStdString(platform::processExecutable(pid).value_or("-"));
-        }(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile file(killed.recordFile());
+                const auto saved = file.open(QIODevice::ReadOnly) ? json::parse(file.readAll()) : std::nullopt;
+                return saved
+                    && json::textOr(*saved, "executable", QString())
+                    == QString::fromStdString(platform::processExecutable(pid).value_or("-"));
+            }(),
+            5000);
 
         // What the next start finds: a record, the core, its configuration.
         PingTest next;
@@ -361,7 +364,8 @@ private Q_SLOTS:
         QTest::newRow("recorded later") << 1 << true << thisBoot << QString();
         QTest::newRow("no start time") << 0 << false << thisBoot << QString();
         // The same id and start time in another boot, or another program.
-        QTest::newRow("another boot") << 0 << true << QStringLiteral("5f1c0a4e-0000-4000-8000-000000000000") << QString();
+        QTest::newRow("another boot") << 0 << true << QStringLiteral("5f1c0a4e-0000-4000-8000-000000000000")
+                                      << QString();
         QTest::newRow("another executable") << 0 << true << thisBoot << QStringLiteral("/usr/bin/v2ray");
     }
     void aReusedProcessIdIsNeverStopped()
@@ -399,7 +403,7 @@ private Q_SLOTS:
     void cannotStart()
     {
         PingTest test;
-        QVERIFY(!QCoro::waitFor(test.pingServers(Json::array(), {}))); // nothing to test
+        QVERIFY(!QCoro::waitFor(test.pingServers(Json::array(), {})));                  // nothing to test
         QVERIFY(!QCoro::waitFor(test.pingServers(entries_, {}, [] { return false; }))); // connected meanwhile
         qputenv("ZORVIK_XRAY", "/nonexistent/xray");
         QElapsedTimer clock;

@@ -115,7 +115,9 @@ private Q_SLOTS:
         if (favourites) {
             QVERIFY(!s->model->showSmart());
             s->state.state->toggleFavorite(QStringLiteral("nl-1"));
-            QCOMPARE(s->model->emptyText(), QStringLiteral("هنوز سروری را به علاقه‌مندی‌ها اضافه نکرده‌اید."));
+            QCOMPARE(s->model->emptyText(),
+                     QStringLiteral(
+                         "هنوز سروری را به علاقه‌مندی‌ها اضافه نکرده‌اید."));
         }
     }
 
@@ -134,9 +136,8 @@ private Q_SLOTS:
         connect(&rows, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int a, int b) {
             heard.events << QStringLiteral("+%1..%2").arg(keyAt(a), keyAt(b));
         });
-        connect(&rows, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &, int a, int b) {
-            heard.events << QStringLiteral("-%1").arg(b - a + 1);
-        });
+        connect(&rows, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex &, int a, int b) { heard.events << QStringLiteral("-%1").arg(b - a + 1); });
         connect(&rows, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &a, const QModelIndex &b) {
             for (int i = a.row(); i <= b.row(); ++i)
                 heard.events << QStringLiteral("~") + keyAt(i);
@@ -158,7 +159,8 @@ private Q_SLOTS:
         // heads and rows of both groups' cards (their border colour).
         s->state.state->selectServer(QStringLiteral("nl-2"));
         const QString choice = take();
-        QVERIFY2(choice.contains(QStringLiteral("~s:nl/nl-2")) && choice.contains(QStringLiteral("~g:de")), qPrintable(choice));
+        QVERIFY2(choice.contains(QStringLiteral("~s:nl/nl-2")) && choice.contains(QStringLiteral("~g:de")),
+                 qPrintable(choice));
         const QRegularExpression shapeChange(QStringLiteral("(^| )([+-]|reset)"));
         QVERIFY2(!choice.contains(shapeChange), qPrintable(choice));
         // The controller's news that change nothing here (its traffic
@@ -278,20 +280,20 @@ private Q_SLOTS:
     void portsThatOpenLateStillGetTheirFigures()
     {
         QTemporaryDir dir;
-        const QString core = DevserverFixture::script(
-            dir.path(),
-            QStringLiteral("[ \"$1\" = run ] || exec '%1' \"$@\"\n"
-                           "python3 - \"$3\" <<'EOF'\n"
-                           "import json, socket, sys, time\n"
-                           "port = json.load(open(sys.argv[1]))['inbounds'][0]['port']\n"
-                           "s = socket.socket()\n"
-                           "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
-                           "s.bind(('127.0.0.1', port))\n"
-                           "s.listen(64)\n"
-                           "time.sleep(0.3)\n"
-                           "EOF\n"
-                           "exec '%1' \"$@\"\n")
-                .arg(DevserverFixture::xray()));
+        const QString core =
+            DevserverFixture::script(dir.path(),
+                                     QStringLiteral("[ \"$1\" = run ] || exec '%1' \"$@\"\n"
+                                                    "python3 - \"$3\" <<'EOF'\n"
+                                                    "import json, socket, sys, time\n"
+                                                    "port = json.load(open(sys.argv[1]))['inbounds'][0]['port']\n"
+                                                    "s = socket.socket()\n"
+                                                    "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                                                    "s.bind(('127.0.0.1', port))\n"
+                                                    "s.listen(64)\n"
+                                                    "time.sleep(0.3)\n"
+                                                    "EOF\n"
+                                                    "exec '%1' \"$@\"\n")
+                                         .arg(DevserverFixture::xray()));
         QVERIFY(!core.isEmpty());
         qputenv("ZORVIK_XRAY", core.toUtf8());
         auto s = sheet();

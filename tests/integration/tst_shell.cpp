@@ -58,8 +58,9 @@ private Q_SLOTS:
         // A slow boot gets no extra wait: 2.5 s of boot, not 2.5 + 1.2.
         StateFixture g;
         auto slow = app(g, false);
-        server_.control("/control/override", Json{{"path", "/v1/app-config"}, {"delay_ms", 2500}, {"times", 1},
-                                                  {"body", Json{{"ok", true}}}});
+        server_.control(
+            "/control/override",
+            Json{{"path", "/v1/app-config"}, {"delay_ms", 2500}, {"times", 1}, {"body", Json{{"ok", true}}}});
         clock.restart();
         QCoro::waitFor(slow->boot());
         QVERIFY2(clock.elapsed() >= 2400 && clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
@@ -124,12 +125,19 @@ private Q_SLOTS:
 
         // No download address: the button opens support (Telegram while no chat screen exists).
         QStringList opened;
-        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
+        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) {
+            opened << url.toString();
+            return true;
+        });
         server_.control("/control/app-config", Json{{"download", nullptr}});
         QCoro::waitFor(root->state().loadAppConfig());
         root->openDownload();
         QTRY_COMPARE(opened, QStringList{"https://t.me/Qelmar_bot"});
-        server_.control("/control/app-config", Json{{"download", Json{{"windows", "https:/" "/zorvik.example/setup.exe"}}}});
+        server_.control("/control/app-config",
+                        Json{{"download",
+                              Json{{"windows",
+                                    "https:/"
+                                    "/zorvik.example/setup.exe"}}}});
         QCoro::waitFor(root->state().loadAppConfig());
         opened.clear();
         root->openDownload();
@@ -201,7 +209,8 @@ private Q_SLOTS:
             QCoro::waitFor(root->vpn().connect());
             QCOMPARE(root->vpn().state(), VpnController::VpnState::Connected);
         } else if (when == u"connecting") {
-            server_.control("/control/override", Json{{"path", "/v1/connect"}, {"delay_ms", 3000}, {"pass", true}, {"times", 1}});
+            server_.control("/control/override",
+                            Json{{"path", "/v1/connect"}, {"delay_ms", 3000}, {"pass", true}, {"times", 1}});
             root->vpn().connect(); // left to run
             QTRY_COMPARE(root->vpn().state(), VpnController::VpnState::Connecting);
             QTRY_VERIFY(server_.lastRequest("/v1/connect").contains("body"));
@@ -236,7 +245,10 @@ private Q_SLOTS:
                 QTimer::singleShot(200, &host, [nav, token] { nav->closed(token); });
         });
         QStringList opened;
-        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) { opened << url.toString(); return true; });
+        UrlOpener::setLauncher([&](const QUrl &url, UrlOpener::Mode) {
+            opened << url.toString();
+            return true;
+        });
         QElapsedTimer clock;
         clock.start();
         QVERIFY(runVoid(Destinations::openSupport(root->state())).value);

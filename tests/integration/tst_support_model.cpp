@@ -104,7 +104,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         auto local = [](int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); };
         QTest::newRow("same day") << local(2026, 5, 4, 0, 5) << local(2026, 5, 4, 23, 50) << utf8("امروز");
-        QTest::newRow("yesterday late, today early") << local(2026, 5, 3, 23, 59) << local(2026, 5, 4, 0, 1) << utf8("دیروز");
+        QTest::newRow("yesterday late, today early")
+            << local(2026, 5, 3, 23, 59) << local(2026, 5, 4, 0, 1) << utf8("دیروز");
         // 22 h 45 min apart across the spring change: still yesterday.
         QTest::newRow("23-hour day") << local(2026, 3, 28, 23, 45) << local(2026, 3, 29, 23, 30) << utf8("دیروز");
         QTest::newRow("25-hour day") << local(2026, 10, 24, 0, 10) << local(2026, 10, 25, 23, 55) << utf8("دیروز");
@@ -170,7 +171,10 @@ private Q_SLOTS:
 
         // A refusal: said, and the composer keeps its text.
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/support"}, {"status", 400}, {"body", Json{{"ok", false}, {"code", "x"}, {"message", "نشد"}}}, {"times", 1}});
+                        Json{{"path", "/v1/support"},
+                             {"status", 400},
+                             {"body", Json{{"ok", false}, {"code", "x"}, {"message", "نشد"}}},
+                             {"times", 1}});
         QSignalSpy toasts(&m, &SupportModel::toast);
         QVERIFY(runVoid(m.sendTask(QStringLiteral("دوباره"))).value);
         QCOMPARE(toasts.size(), 1);
@@ -224,7 +228,8 @@ private Q_SLOTS:
         const ChatRow sentRow = m.rows().last();
         QVERIFY(sentRow.hasImage && sentRow.fromUser);
         QCOMPARE(sentRow.text, QString());
-        const Outcome<QByteArray> stored = runTask(c->state.state->api().getBytes(QStringLiteral("/v1/support/image/") + QString::number(sentRow.id)));
+        const Outcome<QByteArray> stored =
+            runTask(c->state.state->api().getBytes(QStringLiteral("/v1/support/image/") + QString::number(sentRow.id)));
         QCOMPARE(stored.value->size(), SupportModel::kMaxPicture);
         QCOMPARE(*stored.value, limit);
         server_.clearLog();
@@ -236,8 +241,10 @@ private Q_SLOTS:
         QCOMPARE(toasts.at(1).at(0).toString(), SupportModel::kPickFailed);
 
         // Support's picture and one that is no picture at all.
-        server_.control(QStringLiteral("/control/support-reply"), Json{{"image", png(300, 150).toBase64().toStdString()}});
-        server_.control(QStringLiteral("/control/support-reply"), Json{{"image", QByteArray("not a picture").toBase64().toStdString()}});
+        server_.control(QStringLiteral("/control/support-reply"),
+                        Json{{"image", png(300, 150).toBase64().toStdString()}});
+        server_.control(QStringLiteral("/control/support-reply"),
+                        Json{{"image", QByteArray("not a picture").toBase64().toStdString()}});
         QVERIFY(runVoid(m.fetchTask()).value);
         const qint64 good = m.rows().at(m.rows().size() - 2).id;
         const qint64 bad = m.rows().last().id;
@@ -297,7 +304,11 @@ private Q_SLOTS:
     {
         // The first fetch fails: its message; the next one brings the list.
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/support"}, {"status", 502}, {"body", "<html>"}, {"content_type", "text/html"}, {"times", 1}});
+                        Json{{"path", "/v1/support"},
+                             {"status", 502},
+                             {"body", "<html>"},
+                             {"content_type", "text/html"},
+                             {"times", 1}});
         auto c = chat();
         SupportModel &m = *c->model;
         QVERIFY(!m.loaded());
@@ -307,7 +318,11 @@ private Q_SLOTS:
         QCOMPARE(m.loadError(), QString());
         // Lost later: the list stays, no error.
         server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", "/v1/support"}, {"status", 502}, {"body", "<html>"}, {"content_type", "text/html"}, {"times", 1}});
+                        Json{{"path", "/v1/support"},
+                             {"status", 502},
+                             {"body", "<html>"},
+                             {"content_type", "text/html"},
+                             {"times", 1}});
         QVERIFY(runVoid(m.fetchTask()).value);
         QVERIFY(m.loaded());
         QCOMPARE(m.loadError(), QString());
@@ -316,14 +331,19 @@ private Q_SLOTS:
         // A malformed entry is skipped, the rest taken.
         server_.control(QStringLiteral("/control/override"),
                         Json{{"path", "/v1/support"},
-                             {"body", Json{{"ok", true}, {"messages", Json::array({Json{{"id", "x"}}, 7, Json{{"id", 50}, {"text", "ok"}, {"from", "support"}, {"at", 1}}})}}},
+                             {"body",
+                              Json{{"ok", true},
+                                   {"messages",
+                                    Json::array({Json{{"id", "x"}}, 7,
+                                                 Json{{"id", 50}, {"text", "ok"}, {"from", "support"}, {"at", 1}}})}}},
                              {"times", 1}});
         QVERIFY(runVoid(m.fetchTask()).value);
         QCOMPARE(ids(m), (QList<qint64>{1, 50}));
         QCOMPARE(m.cursor(), 50);
 
         // One at a time.
-        server_.control(QStringLiteral("/control/override"), Json{{"path", "/v1/support"}, {"pass", true}, {"delay_ms", 500}, {"times", 1}});
+        server_.control(QStringLiteral("/control/override"),
+                        Json{{"path", "/v1/support"}, {"pass", true}, {"delay_ms", 500}, {"times", 1}});
         server_.clearLog();
         m.fetch();
         m.fetch();

@@ -46,7 +46,9 @@ class TestTrayModel : public QObject {
         });
         t->tray = std::make_unique<TrayModel>(*t->state.state);
         if (user)
-            [&] { QVERIFY(runVoid(t->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
+            [&] {
+                QVERIFY(runVoid(t->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value);
+            }();
         VpnTimings timings;
         timings.ping = 1s;
         timings.startWaitProxy = 5s;
@@ -132,7 +134,7 @@ private Q_SLOTS:
         // Under way, the item says so and cannot be picked.
         QCOMPARE(whileDisconnecting, (QStringList{"نمایش پنجره", "در حال قطع اتصال… (off)", "خروج"}));
         QTRY_COMPARE(server_.liveSessions("demo"), 0); // released in the background
-        QVERIFY(t->tray->lastMessage().isEmpty()); // the user asked for all of it
+        QVERIFY(t->tray->lastMessage().isEmpty());     // the user asked for all of it
     }
 
     void connectingCanBeCalledOff()
@@ -171,7 +173,8 @@ private Q_SLOTS:
         QSignalSpy messages(t->tray.get(), &TrayModel::message);
         QCoro::waitFor(t->vpn->connect());
         QCOMPARE(t->tray->status(), Status::Connected);
-        server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "fair_use"}, {"message", "حجم تمام شد"}});
+        server_.control("/control/stop-session",
+                        Json{{"username", "demo"}, {"reason", "fair_use"}, {"message", "حجم تمام شد"}});
         QTRY_COMPARE_WITH_TIMEOUT(t->tray->status(), Status::Disconnected, 5000);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Zorvik VPN"));

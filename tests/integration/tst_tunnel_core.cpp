@@ -35,7 +35,10 @@ class TestTunnelCore : public QObject {
     {
         TunnelSettings settings = TunnelSettings::current();
         settings.checkHosts = server_.checkHosts();
-        Json c = buildConfigJson(outbound_, ConfigInputs{false, restricted ? std::optional<Json>(Json{{"telegram_only", true}}) : std::nullopt, true}, settings);
+        Json c = buildConfigJson(
+            outbound_,
+            ConfigInputs{false, restricted ? std::optional<Json>(Json{{"telegram_only", true}}) : std::nullopt, true},
+            settings);
         c["inbounds"][0]["port"] = socks;
         c["inbounds"][1]["port"] = freePort();
         return qs(c.dump());
@@ -138,7 +141,8 @@ private Q_SLOTS:
         // Real traffic through the tunnel shows in the counters.
         QNetworkAccessManager nam;
         nam.setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), socks));
-        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(QStringLiteral("http://download.zorvik.test/bytes?n=2000000")))));
+        std::unique_ptr<QNetworkReply> reply(
+            nam.get(QNetworkRequest(QUrl(QStringLiteral("http://download.zorvik.test/bytes?n=2000000")))));
         QCoro::waitFor(qCoro(reply.get()).waitForFinished(std::chrono::seconds(15)));
         QCOMPARE(reply->readAll().size(), 2000000);
         QTRY_VERIFY_WITH_TIMEOUT(events.last().downloadTotal >= 2000000, 5000);
@@ -256,9 +260,11 @@ private Q_SLOTS:
         TunnelCore core([&](const CoreStatus &s) { events << s; });
         core.setDataDir(data_.path());
         QCoro::waitFor(core.initialise());
-        const QString broken = QStringLiteral(
-            R"({"inbounds":[{"listen":"127.0.0.1","port":%1,"protocol":"socks","settings":{"udp":true}}],)"
-            R"("outbounds":[{"protocol":"no-such-protocol"}]})").arg(freePort());
+        const QString broken =
+            QStringLiteral(
+                R"({"inbounds":[{"listen":"127.0.0.1","port":%1,"protocol":"socks","settings":{"udp":true}}],)"
+                R"("outbounds":[{"protocol":"no-such-protocol"}]})")
+                .arg(freePort());
         QCoro::waitFor(core.start(broken, true, "r", "b"));
         QTRY_VERIFY_WITH_TIMEOUT(events.last().state == QLatin1String("DISCONNECTED"), 10000);
         QVERIFY(!core.pid());
@@ -312,8 +318,8 @@ private Q_SLOTS:
         const QString sleep = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sleep"))).canonicalFilePath();
         QTest::newRow("all of it this process's") << QString::fromStdString(platform::bootIdentity()) << sleep << true;
         QTest::newRow("another boot") << QStringLiteral("5f1c0a4e-0000-4000-8000-000000000000") << sleep << false;
-        QTest::newRow("another executable") << QString::fromStdString(platform::bootIdentity())
-                                            << QStringLiteral("/usr/bin/v2ray") << false;
+        QTest::newRow("another executable")
+            << QString::fromStdString(platform::bootIdentity()) << QStringLiteral("/usr/bin/v2ray") << false;
         QTest::newRow("written before boots were recorded") << QString() << sleep << true;
     }
     void aRecordOfAnotherBootOrProgramStopsNothing()
@@ -331,7 +337,10 @@ private Q_SLOTS:
         TunnelCore core({});
         core.setDataDir(data_.path());
         // Never seen ready: a core of ours in this state is stopped.
-        Json saved{{"pid", other.processId()}, {"start_time", *started}, {"ready", false}, {"socks_port", 1},
+        Json saved{{"pid", other.processId()},
+                   {"start_time", *started},
+                   {"ready", false},
+                   {"socks_port", 1},
                    {"executable", ss(executable)}};
         if (!boot.isEmpty())
             saved["boot"] = ss(boot);

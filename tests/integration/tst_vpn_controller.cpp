@@ -32,7 +32,8 @@ namespace {
 QString gnomeMode()
 {
     QProcess p;
-    p.start(QStringLiteral("gsettings"), {QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"), QStringLiteral("mode")});
+    p.start(QStringLiteral("gsettings"),
+            {QStringLiteral("get"), QStringLiteral("org.gnome.system.proxy"), QStringLiteral("mode")});
     p.waitForFinished(5000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
@@ -50,9 +51,9 @@ qint64 dconfService()
 {
     const QString answer = [] {
         QProcess p;
-        p.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                                          "/org/freedesktop/DBus", "--method",
-                                          "org.freedesktop.DBus.GetConnectionUnixProcessID", "ca.desrt.dconf"});
+        p.start(QStringLiteral("gdbus"),
+                {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                 "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", "ca.desrt.dconf"});
         p.waitForFinished(5000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }(); // "(uint32 1234,)"
@@ -134,7 +135,9 @@ class TestVpnController : public QObject {
             s.setBool("auto_fanous", true);
             s.setString("server", serverId);
         });
-        [&] { QVERIFY(runVoid(c->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value); }();
+        [&] {
+            QVERIFY(runVoid(c->state.state->login(QString::fromLatin1(user), QString::fromLatin1(password))).value);
+        }();
         c->vpn = std::make_unique<VpnController>(*c->state.state, quick());
         return c;
     }
@@ -173,13 +176,15 @@ class TestVpnController : public QObject {
     // background once the tunnel is down, so it may arrive a moment later.
     bool lastDisconnectFor(const QString &sid)
     {
-        return QTest::qWaitFor([&] {
-            const Json log = server_.log();
-            for (const Json &entry : log)
-                if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == ss(sid))
-                    return true;
-            return false;
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                const Json log = server_.log();
+                for (const Json &entry : log)
+                    if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == ss(sid))
+                        return true;
+                return false;
+            },
+            10000);
     }
     // Nothing released, and nothing on its way.
     bool neverReleased(VpnController &vpn, const QString &sid)
@@ -233,9 +238,12 @@ private Q_SLOTS:
 
     void helpers()
     {
-        QCOMPARE(VpnController::endpoint(Json::parse(R"({"settings":{"vnext":[{"address":"a.example","port":443.9}]}})")),
-                 (std::make_pair(QStringLiteral("a.example"), quint16(443))));
-        QCOMPARE(VpnController::endpoint(Json::parse(R"({"settings":{"vnext":null,"servers":[{"address":"b","port":8388}]}})"))->first,
+        QCOMPARE(
+            VpnController::endpoint(Json::parse(R"({"settings":{"vnext":[{"address":"a.example","port":443.9}]}})")),
+            (std::make_pair(QStringLiteral("a.example"), quint16(443))));
+        QCOMPARE(VpnController::endpoint(
+                     Json::parse(R"({"settings":{"vnext":null,"servers":[{"address":"b","port":8388}]}})"))
+                     ->first,
                  QStringLiteral("b"));
         QVERIFY(!VpnController::endpoint(Json::parse(R"({"settings":{}})")));
         QVERIFY(!VpnController::endpoint(Json::parse(R"({"settings":{"vnext":[{"address":"","port":1}]}})")));
@@ -284,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->state(), State::Disconnected);
         QVERIFY(lastDisconnectFor(sid));
         QVERIFY(!c->state.state->settings().contains("vpn_session"));
-        QCOMPARE(gnomeMode(), QStringLiteral("'none'")); // switched off again
+        QCOMPARE(gnomeMode(), QStringLiteral("'none'"));               // switched off again
         QCOMPARE(c->vpn->serverName(), QStringLiteral("فرانکفورت ۱")); // kept for the screens
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0);
         QCOMPARE(alerts.count(), 0); // the user asked for both
@@ -328,8 +336,10 @@ private Q_SLOTS:
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Disconnected);
         QCOMPARE(c->vpn->errorCode(), QStringLiteral("no_working"));
-        QCOMPARE(c->vpn->error(),
-                 QStringLiteral("این سرور از اینترنت شما پاسخ نمی‌دهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید."));
+        QCOMPARE(
+            c->vpn->error(),
+            QStringLiteral(
+                "این سرور از اینترنت شما پاسخ نمی‌دهد؛ سرور دیگر یا حالت هوشمند را امتحان کنید."));
         QVERIFY(!c->vpn->tryingName());
         QTRY_VERIFY(!server_.lastRequest("/v1/disconnect").is_null()); // the session was released
     }
@@ -361,14 +371,15 @@ private Q_SLOTS:
         QCOMPARE(c->vpn->state(), State::Connected);
         const QString sid = *c->vpn->sessionId();
         server_.clearLog();
-        server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "fair_use"}, {"message", "حجم تمام شد"}});
+        server_.control("/control/stop-session",
+                        Json{{"username", "demo"}, {"reason", "fair_use"}, {"message", "حجم تمام شد"}});
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 5000);
         QCOMPARE(c->vpn->errorCode(), QStringLiteral("fair_use"));
         QCOMPARE(c->vpn->stopMessage(), QStringLiteral("حجم تمام شد"));
         QCOMPARE(c->vpn->error(), QStringLiteral("حجم تمام شد"));
         QCOMPARE(alerts.count(), 1);
         QCOMPARE(alerts.at(0).at(0).toString(), QStringLiteral("حجم تمام شد"));
-        QVERIFY(neverReleased(*c->vpn, sid)); // a stopped session is not released again
+        QVERIFY(neverReleased(*c->vpn, sid));                  // a stopped session is not released again
         QTRY_VERIFY(!server_.lastRequest("/v1/me").is_null()); // the account is read again
     }
 
@@ -381,14 +392,18 @@ private Q_SLOTS:
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
 
         server_.control("/control/restrict", Json{{"restrict", Json{{"telegram_only", true}}}});
-        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice() == QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز می‌شود."), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            c->vpn->notice()
+                == QStringLiteral("حالت محدود فعال شد: فقط تلگرام باز می‌شود."),
+            10000);
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 10000);
         QVERIFY(c->vpn->restrict());
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 0); // only Telegram now
         c->vpn->clearNotice();
 
         server_.control("/control/restrict", Json{{"restrict", nullptr}});
-        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice() == QStringLiteral("حالت محدود برداشته شد؛ اتصال به حالت عادی برگشت."), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->vpn->notice() == QStringLiteral("حالت محدود برداشته شد؛ اتصال به حالت عادی برگشت."),
+                                 10000);
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Connected, 10000);
         QVERIFY(!c->vpn->restrict());
         QCOMPARE(fetchThroughTunnel(QStringLiteral("http://site.zorvik.test/")), 200);
@@ -527,8 +542,8 @@ private Q_SLOTS:
         });
         auto usersProxyStands = [] {
             return gnomeMode() == QLatin1String("'manual'")
-                   && gsettings({"get", "org.gnome.system.proxy.http", "host"}) == QLatin1String("'proxy.corp.example'")
-                   && gsettings({"get", "org.gnome.system.proxy.http", "port"}) == QLatin1String("3128");
+                && gsettings({"get", "org.gnome.system.proxy.http", "host"}) == QLatin1String("'proxy.corp.example'")
+                && gsettings({"get", "org.gnome.system.proxy.http", "port"}) == QLatin1String("3128");
         };
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -677,8 +692,10 @@ private Q_SLOTS:
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         const QString sid = *c->vpn->sessionId();
-        server_.control("/control/override", Json{{"path", "/v1/heartbeat"}, {"status", 401},
-                                                  {"body", Json{{"ok", false}, {"code", "unauthorized"}, {"message", "دوباره وارد شوید"}}}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/heartbeat"},
+                             {"status", 401},
+                             {"body", Json{{"ok", false}, {"code", "unauthorized"}, {"message", "دوباره وارد شوید"}}}});
         QTRY_COMPARE_WITH_TIMEOUT(c->vpn->state(), State::Disconnected, 5000);
         QCOMPARE(c->vpn->error(), QStringLiteral("دوباره وارد شوید"));
         QCOMPARE(alerts.count(), 1);
@@ -727,7 +744,8 @@ private Q_SLOTS:
         StateFixture probe;
         probe.start({server_.api()}, server_.caFile());
         QVERIFY(runVoid(probe.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
-        const auto answer = runTask(probe.state->api().post(QStringLiteral("/v1/connect"), Json{{"server_id", "de-1"}}));
+        const auto answer =
+            runTask(probe.state->api().post(QStringLiteral("/v1/connect"), Json{{"server_id", "de-1"}}));
         QVERIFY(answer.value);
         QByteArrayList credentials;
         for (const Json &entry : (*answer.value)["servers"])
@@ -793,7 +811,8 @@ private Q_SLOTS:
         QVERIFY(runVoid(probe.state->login(QStringLiteral("demo"), QStringLiteral("demo1234"))).value);
         const auto real = runTask(probe.state->api().post(QStringLiteral("/v1/connect"), Json{{"server_id", "se-1"}}));
         QVERIFY(real.value);
-        runTask(probe.state->api().post(QStringLiteral("/v1/disconnect"), Json{{"session_id", (*real.value)["session_id"]}, {"bytes", 0}}));
+        runTask(probe.state->api().post(QStringLiteral("/v1/disconnect"),
+                                        Json{{"session_id", (*real.value)["session_id"]}, {"bytes", 0}}));
         // Three candidates that never answer.
         Json answer = *real.value;
         Json silent = answer["servers"][0];
@@ -830,7 +849,7 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(dconf), SIGSTOP), 0);
         server_.control("/control/stop-session", Json{{"username", "demo"}, {"reason", "admin"}});
         QTRY_VERIFY_WITH_TIMEOUT(c->vpn->stopMessage().has_value(), 10000); // being carried out
-        QCOMPARE(c->vpn->state(), State::Connected); // the proxy write waits
+        QCOMPARE(c->vpn->state(), State::Connected);                        // the proxy write waits
         auto press = c->vpn->disconnect();
         QTest::qWait(300);
         ::kill(pid_t(dconf), SIGCONT);
@@ -956,8 +975,10 @@ private Q_SLOTS:
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         // Every location refuses, so the switch goes on retrying.
-        server_.control("/control/override", Json{{"path", "/v1/connect"}, {"status", 502},
-                                                  {"body", Json{{"ok", false}, {"code", "upstream"}, {"message", "x"}}}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/connect"},
+                             {"status", 502},
+                             {"body", Json{{"ok", false}, {"code", "upstream"}, {"message", "x"}}}});
         setInboundAlive("nl-1", false);
         QTRY_VERIFY_WITH_TIMEOUT(c->vpn->switching(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/connect") >= 2, 10000); // at least one retry asked for
@@ -970,7 +991,7 @@ private Q_SLOTS:
         const int connects = server_.count("/v1/connect");
         QTest::qWait(1000);
         QCOMPARE(server_.count("/v1/connect"), connects); // the switch gave up
-        QCOMPARE(alerts.count(), 0); // the user ended it
+        QCOMPARE(alerts.count(), 0);                      // the user ended it
         assertNothingLeft(*c->vpn, "demo");
         setInboundAlive("nl-1", true);
     }
@@ -1128,7 +1149,10 @@ private Q_SLOTS:
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Disconnected);
         QCOMPARE(tried.size(), 6);
-        QCOMPARE(c->vpn->error(), QStringLiteral("هیچ‌کدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید."));
+        QCOMPARE(
+            c->vpn->error(),
+            QStringLiteral(
+                "هیچ‌کدام از سرورها از اینترنت شما پاسخ ندادند. کمی بعد دوباره تلاش کنید."));
     }
 
     void aHostileHeartbeatAnswerChangesNothing()
@@ -1137,8 +1161,8 @@ private Q_SLOTS:
         auto c = client("demo", "demo1234", "de-1");
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
-        const std::string deep = R"({"ok":true,"stop":true,"account":)" + std::string(100000, '[')
-                                 + std::string(100000, ']') + "}";
+        const std::string deep =
+            R"({"ok":true,"stop":true,"account":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
         server_.control("/control/override", Json{{"path", "/v1/heartbeat"}, {"body", deep}});
         const int beats = server_.count("/v1/heartbeat");
         QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/heartbeat") >= beats + 2, 5000);
@@ -1153,8 +1177,9 @@ private Q_SLOTS:
         auto c = client("demo", "demo1234", "de-1");
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
-        server_.control("/control/override", Json{{"path", "/v1/heartbeat"},
-                                                  {"body", Json{{"ok", true}, {"stop", "true"}, {"message", "x"}}}});
+        server_.control(
+            "/control/override",
+            Json{{"path", "/v1/heartbeat"}, {"body", Json{{"ok", true}, {"stop", "true"}, {"message", "x"}}}});
         const int beats = server_.count("/v1/heartbeat");
         QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/heartbeat") >= beats + 2, 5000);
         QCOMPARE(c->vpn->state(), State::Connected);
@@ -1169,8 +1194,11 @@ private Q_SLOTS:
         QCoro::waitFor(c->vpn->connect());
         QCOMPARE(c->vpn->state(), State::Connected);
         // The next heartbeat is answered "stop", late.
-        server_.control("/control/override", Json{{"path", "/v1/heartbeat"}, {"delay_ms", 2500}, {"times", 1},
-                                                  {"body", Json{{"ok", true}, {"stop", true}, {"reason", "x"}}}});
+        server_.control("/control/override",
+                        Json{{"path", "/v1/heartbeat"},
+                             {"delay_ms", 2500},
+                             {"times", 1},
+                             {"body", Json{{"ok", true}, {"stop", true}, {"reason", "x"}}}});
         const int beats = server_.count("/v1/heartbeat");
         QTRY_VERIFY_WITH_TIMEOUT(server_.count("/v1/heartbeat") > beats, 5000);
         // Meanwhile the user reconnects: a new session.

@@ -73,8 +73,9 @@ private Q_SLOTS:
         QCOMPARE(get(kHttp, "port"), QStringLiteral("10808"));
         QCOMPARE(get(kHttps, "host"), QStringLiteral("'127.0.0.1'"));
         QCOMPARE(get(kHttps, "port"), QStringLiteral("10808"));
-        QCOMPARE(get(kProxy, "ignore-hosts"),
-                 QStringLiteral("['localhost', '127.0.0.0/8', '::1', '10.0.0.0/8', '172.16.0.0/12', '192.168.0.0/16']"));
+        QCOMPARE(
+            get(kProxy, "ignore-hosts"),
+            QStringLiteral("['localhost', '127.0.0.0/8', '::1', '10.0.0.0/8', '172.16.0.0/12', '192.168.0.0/16']"));
         QVERIFY(QCoro::waitFor(WinProxy::switchOff()));
         QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
         QCOMPARE(get(kHttp, "host"), QStringLiteral("'127.0.0.1'")); // the rest stays
@@ -95,7 +96,8 @@ private Q_SLOTS:
         QVERIFY(core.listen(QHostAddress::LocalHost, kHttpPort));
         QProcess monitor;
         monitor.start(QStringLiteral("dbus-monitor"),
-                      {QStringLiteral("--session"), QStringLiteral("type='signal',interface='ca.desrt.dconf.Writer',member='Notify'")});
+                      {QStringLiteral("--session"),
+                       QStringLiteral("type='signal',interface='ca.desrt.dconf.Writer',member='Notify'")});
         QVERIFY(monitor.waitForStarted());
         QTest::qWait(500); // listening
         QVERIFY(QCoro::waitFor(WinProxy::useHttp()));
@@ -254,11 +256,11 @@ private Q_SLOTS:
     {
         set(kProxy, "mode", "'none'");
         QVERIFY(!platform::gnomeproxy::write({{"http.port", "'text'"},
-                                               {"http.nosuchkey", "1"},
-                                               {"nosuchchild.port", "1"},
-                                               {"mode", "'nosuchmode'"},
-                                               {"http.port", "70000"},
-                                               {"http.host", "'kept.example'"}}));
+                                              {"http.nosuchkey", "1"},
+                                              {"nosuchchild.port", "1"},
+                                              {"mode", "'nosuchmode'"},
+                                              {"http.port", "70000"},
+                                              {"http.host", "'kept.example'"}}));
         QCOMPARE(get(kHttp, "host"), QStringLiteral("'kept.example'"));
         QCOMPARE(get(kProxy, "mode"), QStringLiteral("'none'"));
     }

@@ -28,10 +28,8 @@ public:
         // ends, or something else answers there. Start again on another.
         for (int attempt = 0; attempt < 5; ++attempt) {
             switch (startOnce(server, size)) {
-            case Started::Yes:
-                return true;
-            case Started::No:
-                return false;
+            case Started::Yes: return true;
+            case Started::No: return false;
             case Started::PortTaken:
                 qWarning("client fixture: the inspector's port %u was taken; starting again", port_);
                 socket_.abort();
@@ -52,7 +50,8 @@ public:
         env.insert(QStringLiteral("ZORVIK_XRAY"), xray.isEmpty() ? DevserverFixture::xray() : xray);
         env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), server.assets());
         env.insert(QStringLiteral("ZORVIK_CHECK_HOSTS"), server.checkHosts().join(u','));
-        env.insert(QStringLiteral("ZORVIK_INSPECTOR"), QStringLiteral("%1:%2").arg(port_).arg(QString::fromLatin1(secret_)));
+        env.insert(QStringLiteral("ZORVIK_INSPECTOR"),
+                   QStringLiteral("%1:%2").arg(port_).arg(QString::fromLatin1(secret_)));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
@@ -60,7 +59,8 @@ public:
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
         else if (!keyring)
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-        env.insert(QStringLiteral("ZORVIK_TEST_WINDOW_SIZE"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        env.insert(QStringLiteral("ZORVIK_TEST_WINDOW_SIZE"),
+                   QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
         // The sanitizer run checks the client for memory errors but not for
         // leaks at exit (Qt Quick and Mesa free some of theirs too late).
         if (env.contains(QStringLiteral("ZORVIK_CLIENT_ASAN_OPTIONS")))
@@ -79,8 +79,9 @@ public:
         env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral("gsettings"), set.isEmpty() ? QStringList{QStringLiteral("get"), schema, key}
-                                                           : QStringList{QStringLiteral("set"), schema, key} + set);
+        p.start(QStringLiteral("gsettings"),
+                set.isEmpty() ? QStringList{QStringLiteral("get"), schema, key}
+                              : QStringList{QStringLiteral("set"), schema, key} + set);
         p.waitForFinished(5000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
@@ -117,7 +118,11 @@ public:
         process_.setProgram(QStringLiteral(ZORVIK_BINARY_DIR "/bin/zorvik_vpn"));
         process_.setArguments({QStringLiteral("--no-elevate")});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        launchedAt_ = [] { QElapsedTimer now; now.start(); return now.msecsSinceReference(); }(); // the clock of the client's "firstFrameAt"
+        launchedAt_ = [] {
+            QElapsedTimer now;
+            now.start();
+            return now.msecsSinceReference();
+        }(); // the clock of the client's "firstFrameAt"
         process_.start();
         if (!process_.waitForStarted(10000))
             return Started::No;
@@ -176,7 +181,9 @@ public:
     QJsonValue prop(const QString &name, const QString &property)
     {
         return call(QStringLiteral("props"), {{"name", name}, {"props", QJsonArray{property}}})
-            .value(u"props").toObject().value(property);
+            .value(u"props")
+            .toObject()
+            .value(property);
     }
 
     QString text(const QString &name) { return prop(name, QStringLiteral("text")).toString(); }
@@ -186,8 +193,11 @@ public:
     std::pair<double, double> drawnSpan(const QString &name)
     {
         const QJsonObject box = call(QStringLiteral("find"), {{"name", name}});
-        const QJsonObject p = call(QStringLiteral("props"), {{"name", name}, {"props", QJsonArray{"contentWidth", "effectiveHorizontalAlignment"}}})
-                                  .value(u"props").toObject();
+        const QJsonObject p =
+            call(QStringLiteral("props"),
+                 {{"name", name}, {"props", QJsonArray{"contentWidth", "effectiveHorizontalAlignment"}}})
+                .value(u"props")
+                .toObject();
         const double left = box.value(u"x").toDouble();
         const double width = box.value(u"width").toDouble();
         const double content = std::min(width, p.value(u"contentWidth").toDouble());
@@ -239,7 +249,8 @@ public:
                 open << dialog;
         qWarning("client fixture: not connected after %lld ms (%s): status \"%s\", toast \"%s\", dialogs [%s]",
                  static_cast<long long>(clock.elapsed()), attempted ? "the attempt ended" : "no attempt seen",
-                 qPrintable(status), qPrintable(shown(QStringLiteral("toast")) ? text(QStringLiteral("toastText")) : QString()),
+                 qPrintable(status),
+                 qPrintable(shown(QStringLiteral("toast")) ? text(QStringLiteral("toastText")) : QString()),
                  qPrintable(open.join(u',')));
         return false;
     }
@@ -301,7 +312,8 @@ public:
     bool keysTo(const QString &name, const QStringList &names)
     {
         return call(QStringLiteral("keys"), {{"name", name}, {"keys", QJsonArray::fromStringList(names)}})
-            .value(u"ok").toBool();
+            .value(u"ok")
+            .toBool();
     }
     // The mouse wheel over the named item, notches up (negative: down).
     bool wheel(const QString &name, int notches)
@@ -361,15 +373,15 @@ private:
         if (random.bounded(every) != 0)
             return;
         switch (random.bounded(3)) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             socket_.write(R"({"cmd":"find","name":"homeScr)");
             socket_.waitForBytesWritten(1000);
             break;
         default:
             socket_.write(QJsonDocument(QJsonObject{{"cmd", "window"}, {"secret", QString::fromLatin1(secret)}})
-                              .toJson(QJsonDocument::Compact) + '\n');
+                              .toJson(QJsonDocument::Compact)
+                          + '\n');
             socket_.waitForBytesWritten(1000);
             break;
         }
@@ -381,7 +393,8 @@ private:
         ++resets_;
         socket_.connectToHost(QHostAddress::LocalHost, port_);
         if (!socket_.waitForConnected(5000))
-            qWarning("client fixture: no new inspector connection after a reset: %s", qPrintable(socket_.errorString()));
+            qWarning("client fixture: no new inspector connection after a reset: %s",
+                     qPrintable(socket_.errorString()));
     }
 
 public:

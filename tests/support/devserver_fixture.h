@@ -74,7 +74,8 @@ public:
     // The core that starts only after a pause.
     static QString slowCore(const QString &folder, int seconds)
     {
-        return script(folder, QStringLiteral("[ \"$1\" = run ] && sleep %1\nexec '%2' \"$@\"\n").arg(seconds).arg(xray()));
+        return script(folder,
+                      QStringLiteral("[ \"$1\" = run ] && sleep %1\nexec '%2' \"$@\"\n").arg(seconds).arg(xray()));
     }
 
     // Points this process's client code at the devserver's core stand-in,

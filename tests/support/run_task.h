@@ -9,7 +9,7 @@
 
 // Runs a coroutine to its end on a nested event loop and keeps either its
 // value or the ApiException it threw.
-template<typename T>
+template <typename T>
 struct Outcome {
     std::optional<T> value;
     std::optional<zorvik::ApiException> error;
@@ -18,7 +18,7 @@ struct Outcome {
 
 // Exceptions are caught inside a coroutine: QCoro::waitFor itself would
 // never return from a task that throws.
-template<typename T>
+template <typename T>
 QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
 {
     Outcome<T> out;
@@ -32,7 +32,7 @@ QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
     co_return out;
 }
 
-template<typename T>
+template <typename T>
 Outcome<T> runTask(QCoro::Task<T> task)
 {
     return QCoro::waitFor(capture(std::move(task)));

@@ -117,16 +117,16 @@ private Q_SLOTS:
         const double centre = meanDifference(picture, reference(target, {0.5, 0.5}));
         // Against a corner cut out, and the picture squeezed to fit.
         const double corner = meanDifference(picture, reference(target, {0, 0}));
-        const double squeezed =
-            meanDifference(picture, QImage(QStringLiteral(":/assets/images/bg.jpg"))
-                                        .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const double squeezed = meanDifference(picture,
+                                               QImage(QStringLiteral(":/assets/images/bg.jpg"))
+                                                   .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         QVERIFY2(centre < 4, qPrintable(QString::number(centre)));
         // Of the three, the centre is nearest when anything is cut off (the
         // picture is soft: a cut a few pixels off differs little).
         const bool cropped = qint64(target.width()) * 2100 != qint64(target.height()) * 1200;
         if (cropped)
             QVERIFY2(corner > centre && squeezed > centre,
-                 qPrintable(QStringLiteral("%1 %2 %3").arg(centre).arg(corner).arg(squeezed)));
+                     qPrintable(QStringLiteral("%1 %2 %3").arg(centre).arg(corner).arg(squeezed)));
     }
 
     // Qt asks the factory for its image when the picture has loaded, then

@@ -65,7 +65,9 @@ class TestBidi : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(ZORVIK_SOURCE_DIR "/assets/fonts/Vazirmatn-Regular.ttf")) >= 0);
+        QVERIFY(
+            QFontDatabase::addApplicationFont(QStringLiteral(ZORVIK_SOURCE_DIR "/assets/fonts/Vazirmatn-Regular.ttf"))
+            >= 0);
     }
 
     // "@Qelmar_bot" reads left to right, the "@" first (at its left), and
@@ -88,7 +90,8 @@ private Q_SLOTS:
     // right: the reading above is able to tell the two apart.
     void withoutIsolatesTheSignGoesAstray()
     {
-        const Drawn drawn = draw(QStringLiteral("یک کد از طریق ربات @Qelmar_bot به تلگرام شما ارسال می‌شود."));
+        const Drawn drawn = draw(QStringLiteral(
+            "یک کد از طریق ربات @Qelmar_bot به تلگرام شما ارسال می‌شود."));
         const qreal at = drawn.xOf(u'@');
         const qreal q = drawn.xOf(u'Q');
         QVERIFY(at >= 0 && q >= 0);

@@ -33,9 +33,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("middle");
         QTest::addColumn<QString>("to");
-        QTest::newRow("two colours") << "#2f6bff" << "#299ff7" << "#22d3ee";
-        QTest::newRow("three colours") << "#ff7a18" << "#ffffff" << "#7c3aed";
-        QTest::newRow("translucent") << "#802f6bff" << "#80299ff7" << "#8022d3ee";
+        QTest::newRow("two colours") << "#2f6bff"
+                                     << "#299ff7"
+                                     << "#22d3ee";
+        QTest::newRow("three colours") << "#ff7a18"
+                                       << "#ffffff"
+                                       << "#7c3aed";
+        QTest::newRow("translucent") << "#802f6bff"
+                                     << "#80299ff7"
+                                     << "#8022d3ee";
     }
     // Bottom-left corner region the first colour, top-right the last, the
     // middle halfway along; outside the rounded corners nothing.

@@ -117,8 +117,8 @@ private Q_SLOTS:
     // from the large one scaled down only by the drawing's own rounding.
     void smallCopyLooksTheSame()
     {
-        const QImage small = PictureProvider::read(QStringLiteral("logo_mark"), QSize(190, 190))
-                                 .convertToFormat(QImage::Format_ARGB32);
+        const QImage small =
+            PictureProvider::read(QStringLiteral("logo_mark"), QSize(190, 190)).convertToFormat(QImage::Format_ARGB32);
         QImageReader large(QStringLiteral(":/assets/images/logo_mark.png"));
         large.setScaledSize(QSize(190, 190));
         const QImage reference = large.read().convertToFormat(QImage::Format_ARGB32);
@@ -138,8 +138,8 @@ private Q_SLOTS:
     // What is read is the picture itself, as a guessing reader sees it.
     void samePixels()
     {
-        const QImage ours = PictureProvider::read(QStringLiteral("logo_mark"))
-                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage ours =
+            PictureProvider::read(QStringLiteral("logo_mark")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage plain = QImage(QStringLiteral(":/assets/images/logo_mark.png"))
                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QVERIFY(!ours.isNull());

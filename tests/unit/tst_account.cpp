@@ -22,26 +22,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("one day exactly") << R"({"active":true,"seconds_left":86400,"days_left":1})"
                                          << QStringLiteral("۱ روز دیگر");
-        QTest::newRow("one second short of a day") << R"({"active":true,"seconds_left":86399,"days_left":0})"
-                                                   << QStringLiteral("۲۴ ساعت دیگر");
+        QTest::newRow("one second short of a day")
+            << R"({"active":true,"seconds_left":86399,"days_left":0})" << QStringLiteral("۲۴ ساعت دیگر");
         QTest::newRow("one second") << R"({"active":true,"seconds_left":1})" << QStringLiteral("۱ ساعت دیگر");
         QTest::newRow("hour and a second") << R"({"active":true,"seconds_left":3601})" << QStringLiteral("۲ ساعت دیگر");
         QTest::newRow("no seconds_left") << R"({"active":true})" << QStringLiteral("۰ ساعت دیگر");
         QTest::newRow("active as 1") << R"({"active":1,"seconds_left":90000,"days_left":1})"
                                      << QStringLiteral("منقضی شده");
         QTest::newRow("active as text") << R"({"active":"true","seconds_left":90000})" << QStringLiteral("منقضی شده");
-        QTest::newRow("time already past") << R"({"active":true,"seconds_left":-3600})" << QStringLiteral("۰ ساعت دیگر");
+        QTest::newRow("time already past")
+            << R"({"active":true,"seconds_left":-3600})" << QStringLiteral("۰ ساعت دیگر");
         // Found by fuzzing: negative days beside plenty of seconds.
         QTest::newRow("negative days") << R"({"active":true,"seconds_left":1036800,"days_left":-2})"
                                        << QStringLiteral("۰ روز دیگر");
         QTest::newRow("far past") << R"({"active":true,"seconds_left":-1e300})" << QStringLiteral("۰ ساعت دیگر");
         // The whole days follow from the seconds when only they are given.
-        QTest::newRow("seconds without days") << R"({"active":true,"seconds_left":90000})"
-                                              << QStringLiteral("۱ روز دیگر");
-        QTest::newRow("seconds with null days") << R"({"active":true,"seconds_left":1036800,"days_left":null})"
-                                                << QStringLiteral("۱۲ روز دیگر");
-        QTest::newRow("many days, decimal") << R"({"active":true,"seconds_left":2592000.9,"days_left":30.7})"
-                                            << QStringLiteral("۳۰ روز دیگر");
+        QTest::newRow("seconds without days")
+            << R"({"active":true,"seconds_left":90000})" << QStringLiteral("۱ روز دیگر");
+        QTest::newRow("seconds with null days")
+            << R"({"active":true,"seconds_left":1036800,"days_left":null})" << QStringLiteral("۱۲ روز دیگر");
+        QTest::newRow("many days, decimal")
+            << R"({"active":true,"seconds_left":2592000.9,"days_left":30.7})" << QStringLiteral("۳۰ روز دیگر");
     }
     // Numbers out of the 64-bit range are held at its ends, never wrapped.
     void outOfRange_data()

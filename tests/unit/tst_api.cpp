@@ -26,7 +26,6 @@ void captureMessages(QtMsgType, const QMessageLogContext &, const QString &text)
     messages += text + u'\n';
 }
 
-
 } // namespace
 
 class TestApi : public QObject {
@@ -71,26 +70,28 @@ private Q_SLOTS:
 
         const QByteArray json = "application/json";
         QTest::newRow("200 ok false with message")
-            << 200 << QByteArray(R"({"ok":false,"message":"نام کاربری اشتباه است"})") << json << false
-            << "error" << QStringLiteral("نام کاربری اشتباه است");
+            << 200 << QByteArray(R"({"ok":false,"message":"نام کاربری اشتباه است"})") << json << false << "error"
+            << QStringLiteral("نام کاربری اشتباه است");
         QTest::newRow("500 without code or message")
             << 500 << QByteArray("{}") << json << false << "error" << QStringLiteral("خطای ناشناخته");
-        QTest::newRow("502 html page")
-            << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << QByteArray("text/html") << false
-            << "bad_response" << QStringLiteral("پاسخ نامعتبر از سرور (502)");
+        QTest::newRow("502 html page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>")
+                                       << QByteArray("text/html") << false << "bad_response"
+                                       << QStringLiteral("پاسخ نامعتبر از سرور (502)");
         QTest::newRow("200 array") << 200 << QByteArray("[]") << json << false << "bad_response"
                                    << QStringLiteral("پاسخ نامعتبر از سرور (200)");
-        QTest::newRow("201 without ok") << 201 << QByteArray(R"({"id":7})") << json << true << "" << "";
-        QTest::newRow("numeric code") << 400 << QByteArray(R"({"code":42,"message":"m"})") << json << false
-                                      << "42" << "m";
-        QTest::newRow("null code and message")
-            << 409 << QByteArray(R"({"code":null,"message":null})") << json << false << "error"
-            << QStringLiteral("خطای ناشناخته");
-        QTest::newRow("ok true under 403") << 403 << QByteArray(R"({"ok":true,"code":"expired","message":"x"})")
-                                           << json << false << "expired" << "x";
-        QTest::newRow("ok as text is not false") << 200 << QByteArray(R"({"ok":"false"})") << json << true
-                                                 << "" << "";
-        QTest::newRow("399 is still success") << 399 << QByteArray(R"({"a":1})") << json << true << "" << "";
+        QTest::newRow("201 without ok") << 201 << QByteArray(R"({"id":7})") << json << true << ""
+                                        << "";
+        QTest::newRow("numeric code") << 400 << QByteArray(R"({"code":42,"message":"m"})") << json << false << "42"
+                                      << "m";
+        QTest::newRow("null code and message") << 409 << QByteArray(R"({"code":null,"message":null})") << json << false
+                                               << "error" << QStringLiteral("خطای ناشناخته");
+        QTest::newRow("ok true under 403")
+            << 403 << QByteArray(R"({"ok":true,"code":"expired","message":"x"})") << json << false << "expired"
+            << "x";
+        QTest::newRow("ok as text is not false") << 200 << QByteArray(R"({"ok":"false"})") << json << true << ""
+                                                 << "";
+        QTest::newRow("399 is still success") << 399 << QByteArray(R"({"a":1})") << json << true << ""
+                                              << "";
         QTest::newRow("utf-8 despite declared latin-1")
             << 400 << QByteArray(R"({"code":"fair_use","message":"سلام"})")
             << QByteArray("application/json; charset=iso-8859-1") << false << "fair_use" << QStringLiteral("سلام");
@@ -151,8 +152,9 @@ private Q_SLOTS:
         QCOMPARE(first.header("Accept"), QByteArray("application/json"));
         QCOMPARE(first.header("User-Agent"), QByteArray("ZorvikVPN"));
         // Compact, UTF-8, members in the order the caller wrote them.
-        QCOMPARE(first.body, QByteArray(R"({"username":"ali","password":"p@ss","device_id":"w-1","device_name":")")
-                                 + QStringLiteral("کامپیوتر").toUtf8() + "\"}");
+        QCOMPARE(first.body,
+                 QByteArray(R"({"username":"ali","password":"p@ss","device_id":"w-1","device_name":")")
+                     + QStringLiteral("کامپیوتر").toUtf8() + "\"}");
 
         api->setToken(QStringLiteral("tok-123"));
         QVERIFY(runTask(api->get(QStringLiteral("/v1/servers?v=2"))).value);
@@ -182,9 +184,7 @@ private Q_SLOTS:
     void wholeExchangeTimeLimit()
     {
         QFETCH(int, action);
-        server_->setHandler([action](const HttpsServer::Request &) {
-            return HttpsServer::Response{Action(action)};
-        });
+        server_->setHandler([action](const HttpsServer::Request &) { return HttpsServer::Response{Action(action)}; });
         ApiSettings settings = settingsFor({server_->origin()});
         settings.exchangeTimeout = std::chrono::milliseconds(1500);
         Api api(settings);
@@ -358,8 +358,8 @@ private Q_SLOTS:
             return HttpsServer::Response{Action::Respond, 200, R"({"ok":true})"};
         });
         const QString origin = first == QLatin1String("refused")
-                                   ? QStringLiteral("https://127.0.0.1:%1").arg(closedPort())
-                                   : failing.origin();
+            ? QStringLiteral("https://127.0.0.1:%1").arg(closedPort())
+            : failing.origin();
         ApiSettings settings = settingsFor({origin, server_->origin()});
         settings.exchangeTimeout = std::chrono::milliseconds(1500);
         Api api(settings);
@@ -411,8 +411,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("untrustedLast");
         QTest::addColumn<QString>("message");
-        QTest::newRow("untrusted, then refused") << false
-                                                 << QStringLiteral("ارتباط با سرور برقرار نشد. اتصال اینترنت را بررسی کنید.");
+        QTest::newRow("untrusted, then refused")
+            << false << QStringLiteral("ارتباط با سرور برقرار نشد. اتصال اینترنت را بررسی کنید.");
         QTest::newRow("refused, then untrusted") << true << QStringLiteral("خطا در اتصال امن به سرور.");
     }
     void messageOfTheLastFailure()

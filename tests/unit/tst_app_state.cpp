@@ -156,7 +156,8 @@ private Q_SLOTS:
         // A file of each row's own: Qt keeps what it read of a file and reads
         // it again only when its size or time differs, and a row's file can
         // have the size and the time (to the clock's tick) of the last one.
-        const QString path = dir_.filePath(QStringLiteral("bad-line-%1.ini").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QString path =
+            dir_.filePath(QStringLiteral("bad-line-%1.ini").arg(QTest::currentDataTag()).replace(u' ', u'-'));
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -201,8 +202,8 @@ private Q_SLOTS:
             file.write(content);
             file.close();
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
-                                     QFileDevice::FileModificationTime));
+            QVERIFY(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
         }
         QElapsedTimer clock;
         clock.start();
@@ -266,8 +267,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         prepare([](SettingsStore &) {});
         auto state = started(environment(std::nullopt, std::string("PC"),
-                                         readable ? std::optional<std::string>(product.toStdString())
-                                                  : std::nullopt));
+                                         readable ? std::optional<std::string>(product.toStdString()) : std::nullopt));
         QCOMPARE(state->version(), expected);
     }
 
@@ -276,13 +276,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("machineId"); // "-" for unreadable
         QTest::addColumn<QString>("storedId");  // "" for none
         QTest::addColumn<QString>("expected");  // a pattern
-        QTest::newRow("machine id in braces") << "{6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB}" << "r-0000"
+        QTest::newRow("machine id in braces") << "{6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB}"
+                                              << "r-0000"
                                               << "^w-6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB$";
-        QTest::newRow("unreadable, stored") << "-" << "r-00112233aabbccdd" << "^r-00112233aabbccdd$";
-        QTest::newRow("only braces") << "{}" << "r-abc" << "^r-abc$";
-        QTest::newRow("unreadable, none stored") << "-" << "" << "^r-[0-9a-f]{16}$";
-        QTest::newRow("sanitised") << "{ab c/d\u00e9:1.2_3}" << "" << "^w-abcd:1.2_3$";
-        QTest::newRow("stored value sanitised") << "-" << "r-12 34!" << "^r-1234$";
+        QTest::newRow("unreadable, stored") << "-"
+                                            << "r-00112233aabbccdd"
+                                            << "^r-00112233aabbccdd$";
+        QTest::newRow("only braces") << "{}"
+                                     << "r-abc"
+                                     << "^r-abc$";
+        QTest::newRow("unreadable, none stored") << "-"
+                                                 << ""
+                                                 << "^r-[0-9a-f]{16}$";
+        QTest::newRow("sanitised") << "{ab c/d\u00e9:1.2_3}"
+                                   << ""
+                                   << "^w-abcd:1.2_3$";
+        QTest::newRow("stored value sanitised") << "-"
+                                                << "r-12 34!"
+                                                << "^r-1234$";
     }
     void deviceIdentity()
     {

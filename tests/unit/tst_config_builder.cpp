@@ -18,8 +18,9 @@ TunnelSettings settings()
     s.serviceDomain = "zorvik.invalid";
     s.pushHost = "push.example";
     s.pushDomain = "pushes.example";
-    s.telegramDomains = {"telegram.org", "t.me", "telegram.me", "telegra.ph", "telesco.pe", "tdesktop.com",
-                         "telegram.dog", "tg.dev", "cdn-telegram.org", "telegram-cdn.org", "graph.org", "fragment.com"};
+    s.telegramDomains = {"telegram.org", "t.me",         "telegram.me", "telegra.ph",       "telesco.pe",
+                         "tdesktop.com", "telegram.dog", "tg.dev",      "cdn-telegram.org", "telegram-cdn.org",
+                         "graph.org",    "fragment.com"};
     return s;
 }
 
@@ -86,7 +87,8 @@ private Q_SLOTS:
 
         Json nulled = kOutbound;
         nulled["streamSettings"] = nullptr;
-        QCOMPARE(buildConfigJson(nulled, ConfigInputs{true}, settings())["outbounds"][0]["streamSettings"], Json::object());
+        QCOMPARE(buildConfigJson(nulled, ConfigInputs{true}, settings())["outbounds"][0]["streamSettings"],
+                 Json::object());
         // Stream settings that are there stay as they are.
         QCOMPARE(buildConfigJson(kOutbound, ConfigInputs{true}, settings())["outbounds"][0]["streamSettings"],
                  kOutbound["streamSettings"]);
@@ -96,17 +98,19 @@ private Q_SLOTS:
 
     void bypassOff()
     {
-        const Json rules = buildConfigJson(kOutbound, ConfigInputs{false, std::nullopt, false}, settings())["routing"]["rules"];
+        const Json rules =
+            buildConfigJson(kOutbound, ConfigInputs{false, std::nullopt, false}, settings())["routing"]["rules"];
         QCOMPARE(rules.size(), size_t(1));
         QCOMPARE(rules[0]["ip"], Json::array({"geoip:private"}));
     }
 
     void restrictedMode()
     {
-        const Json rules = buildConfigJson(kOutbound, ConfigInputs{false, restricted(), true}, settings())["routing"]["rules"];
+        const Json rules =
+            buildConfigJson(kOutbound, ConfigInputs{false, restricted(), true}, settings())["routing"]["rules"];
         QCOMPARE(rules.size(), size_t(9));
-        QCOMPARE(outboundTags(rules), (QStringList{"direct", "direct", "direct", "proxy", "proxy", "proxy", "proxy",
-                                                   "proxy", "block"}));
+        QCOMPARE(outboundTags(rules),
+                 (QStringList{"direct", "direct", "direct", "proxy", "proxy", "proxy", "proxy", "proxy", "block"}));
         for (const Json &rule : rules)
             QCOMPARE(keys(rule).first(), QStringLiteral("type"));
         QCOMPARE(rules[3]["domain"], Json::parse(R"(["domain:zorvik.invalid","full:check1.zorvik.test",
@@ -124,13 +128,15 @@ private Q_SLOTS:
         QCOMPARE(keys(rules[8]), (QStringList{"type", "network", "outboundTag"}));
         QCOMPARE(rules[8]["network"], "tcp,udp");
 
-        const Json noBypass = buildConfigJson(kOutbound, ConfigInputs{false, restricted(), false}, settings())["routing"]["rules"];
+        const Json noBypass =
+            buildConfigJson(kOutbound, ConfigInputs{false, restricted(), false}, settings())["routing"]["rules"];
         QCOMPARE(noBypass.size(), size_t(7));
     }
 
     void tagReplacedInPlace()
     {
-        const Json tagged = Json::parse(R"({"protocol":"vmess","tag":"server-7","settings":{},"mux":{"enabled":false}})");
+        const Json tagged =
+            Json::parse(R"({"protocol":"vmess","tag":"server-7","settings":{},"mux":{"enabled":false}})");
         const Json proxy = buildConfigJson(tagged, ConfigInputs{}, settings())["outbounds"][0];
         QCOMPARE(keys(proxy), (QStringList{"protocol", "tag", "settings", "mux"}));
         QCOMPARE(proxy["tag"], "proxy");
@@ -145,7 +151,8 @@ private Q_SLOTS:
         for (bool full : {false, true})
             for (bool restrict : {false, true})
                 for (bool bypass : {false, true})
-                    QTest::addRow("full=%d restrict=%d bypass=%d", full, restrict, bypass) << full << restrict << bypass;
+                    QTest::addRow("full=%d restrict=%d bypass=%d", full, restrict, bypass)
+                        << full << restrict << bypass;
     }
     void coreAcceptsEveryVariant()
     {

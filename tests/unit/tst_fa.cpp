@@ -14,7 +14,8 @@ private Q_SLOTS:
         QTest::newRow("digits") << "0123456789" << QStringLiteral("۰۱۲۳۴۵۶۷۸۹");
         QTest::newRow("mixed") << "ab-12-Z9" << QStringLiteral("ab-۱۲-Z۹");
         QTest::newRow("persian kept") << QStringLiteral("نسخه 1.0.20") << QStringLiteral("نسخه ۱.۰.۲۰");
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("arabic-indic untouched") << QStringLiteral("٣") << QStringLiteral("٣");
     }
     void text()

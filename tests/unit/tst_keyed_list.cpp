@@ -46,17 +46,39 @@ private Q_SLOTS:
         // What the views hear: "-at,count" removed, "+at,count" inserted,
         // "~from,to" changed values.
         QTest::addColumn<QString>("heard");
-        QTest::newRow("nothing changed") << "a b c" << "a b c" << "";
-        QTest::newRow("one value") << "a b c" << "a b=1 c" << "~1,1";
-        QTest::newRow("two separate values") << "a b c d" << "a=1 b c d=1" << "~0,0 ~3,3";
-        QTest::newRow("a run of values") << "a b c d" << "a b=1 c=1 d" << "~1,2";
-        QTest::newRow("rows opened in the middle") << "a d" << "a b c d" << "+1,2";
-        QTest::newRow("rows closed in the middle") << "a b c d" << "a d" << "-1,2";
-        QTest::newRow("appended") << "a" << "a b" << "+1,1";
-        QTest::newRow("from nothing") << "" << "a b" << "+0,2";
-        QTest::newRow("to nothing") << "a b" << "" << "-0,2";
-        QTest::newRow("replaced middle, values at both ends") << "a b c" << "a=1 x y c=1" << "~0,0 -1,1 +1,2 ~3,3";
-        QTest::newRow("repeated key at the edge") << "a a" << "a a a" << "+2,1";
+        QTest::newRow("nothing changed") << "a b c"
+                                         << "a b c"
+                                         << "";
+        QTest::newRow("one value") << "a b c"
+                                   << "a b=1 c"
+                                   << "~1,1";
+        QTest::newRow("two separate values") << "a b c d"
+                                             << "a=1 b c d=1"
+                                             << "~0,0 ~3,3";
+        QTest::newRow("a run of values") << "a b c d"
+                                         << "a b=1 c=1 d"
+                                         << "~1,2";
+        QTest::newRow("rows opened in the middle") << "a d"
+                                                   << "a b c d"
+                                                   << "+1,2";
+        QTest::newRow("rows closed in the middle") << "a b c d"
+                                                   << "a d"
+                                                   << "-1,2";
+        QTest::newRow("appended") << "a"
+                                  << "a b"
+                                  << "+1,1";
+        QTest::newRow("from nothing") << ""
+                                      << "a b"
+                                      << "+0,2";
+        QTest::newRow("to nothing") << "a b"
+                                    << ""
+                                    << "-0,2";
+        QTest::newRow("replaced middle, values at both ends") << "a b c"
+                                                              << "a=1 x y c=1"
+                                                              << "~0,0 -1,1 +1,2 ~3,3";
+        QTest::newRow("repeated key at the edge") << "a a"
+                                                  << "a a a"
+                                                  << "+2,1";
     }
     void smallestChange()
     {
@@ -66,12 +88,10 @@ private Q_SLOTS:
         KeyedList<Row> list;
         list.assign(rows(before));
         QStringList events;
-        connect(&list, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &, int a, int b) {
-            events << QStringLiteral("-%1,%2").arg(a).arg(b - a + 1);
-        });
-        connect(&list, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int a, int b) {
-            events << QStringLiteral("+%1,%2").arg(a).arg(b - a + 1);
-        });
+        connect(&list, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex &, int a, int b) { events << QStringLiteral("-%1,%2").arg(a).arg(b - a + 1); });
+        connect(&list, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex &, int a, int b) { events << QStringLiteral("+%1,%2").arg(a).arg(b - a + 1); });
         connect(&list, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &a, const QModelIndex &b) {
             // The new value is readable when the view hears of it.
             QCOMPARE(list.data(a, Qt::UserRole + 1).toInt(), rows(after).at(a.row()).n);

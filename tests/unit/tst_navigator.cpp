@@ -20,14 +20,15 @@ public:
         : known_(std::move(known))
     {
         Navigator *nav = Navigator::instance();
-        connect(nav, &Navigator::openRequested, this, [this, nav](const QString &name, const QVariantMap &props, int token) {
-            asked << name;
-            lastProperties = props;
-            if (!known_.contains(name))
-                nav->failed(token);
-            else
-                stack << token;
-        });
+        connect(nav, &Navigator::openRequested, this,
+                [this, nav](const QString &name, const QVariantMap &props, int token) {
+                    asked << name;
+                    lastProperties = props;
+                    if (!known_.contains(name))
+                        nav->failed(token);
+                    else
+                        stack << token;
+                });
         connect(nav, &Navigator::closeRequested, this, [this](int token) { closeLater(token); });
     }
     void closeLater(int token)

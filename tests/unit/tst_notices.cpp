@@ -43,8 +43,9 @@ private Q_SLOTS:
 
     void announcementFields()
     {
-        const auto item = Announcement::fromJson(Json::parse(
-            "{\"id\": 9.7, \"title\": \"خبر\", \"body\": 5, \"link\": \"https:/" "/z.example/n\", \"pinned\": 1, \"created_at\": 1700000000.9}"));
+        const auto item =
+            Announcement::fromJson(Json::parse("{\"id\": 9.7, \"title\": \"خبر\", \"body\": 5, \"link\": \"https:/"
+                                               "/z.example/n\", \"pinned\": 1, \"created_at\": 1700000000.9}"));
         QVERIFY(item);
         QCOMPARE(item->id, 9);
         QCOMPARE(item->title, QStringLiteral("خبر"));
@@ -90,7 +91,8 @@ private Q_SLOTS:
 
     void unreadAndSeen()
     {
-        answer("/v1/announcements", 200, R"({"items":[{"id":5},{"id":9,"title":"first nine"},{"id":7},{"id":9,"title":"second nine"}]})");
+        answer("/v1/announcements", 200,
+               R"({"items":[{"id":5},{"id":9,"title":"first nine"},{"id":7},{"id":9,"title":"second nine"}]})");
         auto f = started([](SettingsStore &s) { s.setInt("seen_ann", 7); });
         QSignalSpy changes(f->state.get(), &AppState::changed);
         QCoro::waitFor(f->state->loadAnnouncements());
@@ -186,13 +188,14 @@ private Q_SLOTS:
         QCoro::waitFor(f->state->loadAppConfig());
         QCOMPARE(server_->requests().last().target, QByteArray("/v1/app-config?platform=windows&version=1.0.20"));
         QCOMPARE(f->state->promoBadge(now), QStringLiteral("۳۰٪ تخفیف"));
-        QVERIFY(f->state->promoBadge(now + 100)); // its last second still counts
+        QVERIFY(f->state->promoBadge(now + 100));  // its last second still counts
         QVERIFY(!f->state->promoBadge(now + 101)); // the promotion has ended
         QVERIFY(f->state->referralEnabled());
         QVERIFY(f->state->campaignsEnabled());
         QCOMPARE(f->state->campaignsCount(), 2);
 
-        answer("/v1/app-config", 200, R"({"promo":{"enabled":true,"badge":"x"},"referral":{"enabled":1},"campaigns":[1]})");
+        answer("/v1/app-config", 200,
+               R"({"promo":{"enabled":true,"badge":"x"},"referral":{"enabled":1},"campaigns":[1]})");
         QCoro::waitFor(f->state->loadAppConfig());
         QCOMPARE(f->state->promoBadge(now), QStringLiteral("x")); // no end time
         QVERIFY(!f->state->referralEnabled());
@@ -217,14 +220,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("patch") << "1.0.20" << "1.0.21" << -1;
-        QTest::newRow("minor") << "1.0.21" << "1.1" << -1;
-        QTest::newRow("short equals long") << "1.0" << "1.0.0" << 0;
-        QTest::newRow("non-number part") << "1.0.x" << "1.0.0" << 0;
-        QTest::newRow("major") << "2" << "1.0.20" << 1;
-        QTest::newRow("numeric not textual") << "1.0.9" << "1.0.10" << -1;
-        QTest::newRow("equal") << "1.0.20" << "1.0.20" << 0;
-        QTest::newRow("longer list") << "1.0" << "1.0.1" << -1;
+        QTest::newRow("patch") << "1.0.20"
+                               << "1.0.21" << -1;
+        QTest::newRow("minor") << "1.0.21"
+                               << "1.1" << -1;
+        QTest::newRow("short equals long") << "1.0"
+                                           << "1.0.0" << 0;
+        QTest::newRow("non-number part") << "1.0.x"
+                                         << "1.0.0" << 0;
+        QTest::newRow("major") << "2"
+                               << "1.0.20" << 1;
+        QTest::newRow("numeric not textual") << "1.0.9"
+                                             << "1.0.10" << -1;
+        QTest::newRow("equal") << "1.0.20"
+                               << "1.0.20" << 0;
+        QTest::newRow("longer list") << "1.0"
+                                     << "1.0.1" << -1;
     }
     void compareVersions()
     {
@@ -241,14 +252,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("must");
         QTest::addColumn<bool>("can");
         QTest::addColumn<QString>("download");
-        QTest::newRow("min above") << QByteArray(R"({"min_version":"1.0.21","latest_version":"1.0.22"})") << true << true << "";
-        QTest::newRow("min equal") << QByteArray(R"({"min_version":"1.0.20","latest_version":"1.0.20"})") << false << false << "";
+        QTest::newRow("min above") << QByteArray(R"({"min_version":"1.0.21","latest_version":"1.0.22"})") << true
+                                   << true << "";
+        QTest::newRow("min equal") << QByteArray(R"({"min_version":"1.0.20","latest_version":"1.0.20"})") << false
+                                   << false << "";
         QTest::newRow("min as number 2") << QByteArray(R"({"min_version":2})") << true << false << "";
         QTest::newRow("nothing") << QByteArray("{}") << false << false << "";
-        QTest::newRow("download") << QByteArray("{\"latest_version\":\"1.1\",\"download\":{\"windows\":\"https:/" "/z.example/setup.exe\"}}")
+        QTest::newRow("download") << QByteArray("{\"latest_version\":\"1.1\",\"download\":{\"windows\":\"https:/"
+                                                "/z.example/setup.exe\"}}")
                                   << false << true << "https://z.example/setup.exe";
         QTest::newRow("empty download") << QByteArray(R"({"download":{"windows":""}})") << false << false << "";
-        QTest::newRow("download not an object") << QByteArray("{\"download\":\"https:/" "/x\"}") << false << false << "";
+        QTest::newRow("download not an object") << QByteArray("{\"download\":\"https:/"
+                                                              "/x\"}")
+                                                << false << false << "";
     }
     void updateRules()
     {

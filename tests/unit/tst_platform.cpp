@@ -48,25 +48,21 @@ private Q_SLOTS:
         QVERIFY(commandLineArguments(1, argv).empty());
     }
 
-    void versionComesFromTheBuild()
-    {
-        QCOMPARE(productVersion().value_or(""), std::string("1.0.20+21"));
-    }
+    void versionComesFromTheBuild() { QCOMPARE(productVersion().value_or(""), std::string("1.0.20+21")); }
 
     // The user's proxy around ours: what is remembered and what goes back.
     void userProxy_data()
     {
         using V = proxy::Values;
-        QTest::addColumn<V>("before");   // the user's values before we connect
+        QTest::addColumn<V>("before");    // the user's values before we connect
         QTest::addColumn<V>("meanwhile"); // what the user changes while connected
-        QTest::addColumn<V>("after");    // what stands once ours is taken back
+        QTest::addColumn<V>("after");     // what stands once ours is taken back
         const std::optional<std::string> none;
         QTest::newRow("own proxy comes back")
             << V{{"enable", "1"}, {"server", "corp:3128"}, {"bypass", "*.corp"}} << V{}
             << V{{"enable", "1"}, {"server", "corp:3128"}, {"bypass", "*.corp"}};
-        QTest::newRow("nothing set stays unset")
-            << V{{"enable", none}, {"server", none}, {"bypass", none}} << V{}
-            << V{{"enable", none}, {"server", none}, {"bypass", none}};
+        QTest::newRow("nothing set stays unset") << V{{"enable", none}, {"server", none}, {"bypass", none}} << V{}
+                                                 << V{{"enable", none}, {"server", none}, {"bypass", none}};
         QTest::newRow("a bypass list changed meanwhile stays")
             << V{{"enable", "0"}, {"server", "old:1"}, {"bypass", none}} << V{{"bypass", "mine"}}
             << V{{"enable", "0"}, {"server", "old:1"}, {"bypass", "mine"}};
@@ -88,8 +84,8 @@ private Q_SLOTS:
         QFETCH(proxy::Values, before);
         QFETCH(proxy::Values, meanwhile);
         QFETCH(proxy::Values, after);
-        const proxy::Shape shape{"enable", "server", "0",
-                                 {{"enable", "1"}, {"server", "127.0.0.1:10808"}, {"bypass", "ours"}}};
+        const proxy::Shape shape{
+            "enable", "server", "0", {{"enable", "1"}, {"server", "127.0.0.1:10808"}, {"bypass", "ours"}}};
         const proxy::Values user = proxy::userValues(shape, before);
         proxy::Values now = before;
         for (const auto &[key, value] : shape.ours)
@@ -154,7 +150,8 @@ private Q_SLOTS:
         QCOMPARE(lockFileHolder(name), LockHolder::Nobody);
         // Held by a process of its own, then let go of when it ends.
         QProcess holder;
-        holder.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\" && flock 3 && exec sleep 30"), path});
+        holder.start(QStringLiteral("bash"),
+                     {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\" && flock 3 && exec sleep 30"), path});
         QVERIFY(holder.waitForStarted());
         QTRY_COMPARE(lockFileHolder(name), LockHolder::Alive);
         holder.kill();

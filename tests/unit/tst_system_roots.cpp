@@ -57,17 +57,18 @@ private Q_SLOTS:
         QByteArray crlf = c;
         crlf.replace("\n", "\r\n");
         QVERIFY(write(store.filePath("bundle.crt"), "# the distribution's bundle\n" + a + b + crlf));
-        QVERIFY(write(store.filePath("d.txt"), d)); // not a certificate file's name
+        QVERIFY(write(store.filePath("d.txt"), d));                                  // not a certificate file's name
         QVERIFY(QFile::link(store.filePath("a.pem"), store.filePath("1a2b3c4d.0"))); // a hash link
-        QVERIFY(write(store.filePath("broken.pem"), "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n"));
+        QVERIFY(write(store.filePath("broken.pem"),
+                      "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n"));
         QVERIFY(write(store.filePath("cut.pem"), a.left(a.size() / 2)));
         QVERIFY(write(store.filePath("openssl.cnf"), "[ req ]\n"));
         QVERIFY(QDir(store.path()).mkdir("private.pem")); // a folder, not a file
         QVERIFY(write(elsewhere.filePath("extra-bundle.crt"), c + e));
 
-        const QList<QSslCertificate> read = readRootCertificates(
-            {store.path(), elsewhere.path() + "/missing-folder"},
-            {elsewhere.filePath("extra-bundle.crt"), elsewhere.filePath("no-such-bundle.crt")});
+        const QList<QSslCertificate> read =
+            readRootCertificates({store.path(), elsewhere.path() + "/missing-folder"},
+                                 {elsewhere.filePath("extra-bundle.crt"), elsewhere.filePath("no-such-bundle.crt")});
         QList<QByteArray> got;
         for (const QSslCertificate &certificate : read)
             got << certificate.toDer();

@@ -94,8 +94,7 @@ QImage background(int w, int h)
         for (int x = 0; x < w; ++x) {
             const int n = int(grain.bounded(7)) - 3;
             const QRgb c = row[x];
-            row[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) + n, 255),
-                          qBound(0, qBlue(c) + n, 255));
+            row[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) + n, 255), qBound(0, qBlue(c) + n, 255));
         }
     }
     return img;
@@ -541,7 +540,8 @@ int main(int argc, char **argv)
     // A smaller copy for windows up to 512 pixels wide (most starts): the
     // size the default window asks for, so that it is decoded as it is, a
     // fifth of the pixels of the full one.
-    ok = back.scaled(512, 896, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(dir + "/bg_512.jpg", "JPG", 86) && ok;
+    ok = back.scaled(512, 896, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(dir + "/bg_512.jpg", "JPG", 86)
+        && ok;
     ok = logoMark(512, true).save(dir + "/logo_mark.png", "PNG") && ok;
     // Drawn again at half the size for the mark shown up to 256 pixels (the
     // splash's 190 at a scale of one): a quarter of the pixels to decode.
@@ -552,8 +552,8 @@ int main(int argc, char **argv)
     // The campaigns' reward pictures, as WebP.
     const QString rewardsDir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir + QStringLiteral("/../rewards");
     const QList<std::pair<const char *, QImage>> rewards{
-        {"gift", gift()},     {"trophy", trophy()}, {"coin", coin()},   {"diamond", diamond()},
-        {"crown", crown()},   {"chest", chest()},   {"rocket", rocket()}, {"shield", rewardShield()}};
+        {"gift", gift()},   {"trophy", trophy()}, {"coin", coin()},     {"diamond", diamond()},
+        {"crown", crown()}, {"chest", chest()},   {"rocket", rocket()}, {"shield", rewardShield()}};
     for (const auto &[name, image] : rewards)
         ok = image.save(rewardsDir + QStringLiteral("/%1.webp").arg(QLatin1String(name)), "WEBP", 90) && ok;
     return ok ? 0 : 1;

@@ -83,7 +83,8 @@ void Backend::seed()
     users_["demo"].supportUnread = 1;
     // "full" is already connected on its one allowed device.
     tokens_.insert(QStringLiteral("seeded-phone-token"),
-                   Device{QStringLiteral("full"), QStringLiteral("a-phone-1"), QStringLiteral("Galaxy A52"), QStringLiteral("android")});
+                   Device{QStringLiteral("full"), QStringLiteral("a-phone-1"), QStringLiteral("Galaxy A52"),
+                          QStringLiteral("android")});
     Session phone;
     phone.id = QStringLiteral("s-seeded-phone");
     phone.token = QStringLiteral("seeded-phone-token");
@@ -100,21 +101,26 @@ void Backend::seed()
         "campaigns": {"enabled": true, "count": 2}
     })");
     appConfig_["download"] = Json::object();
-    appConfig_["download"]["windows"] = "https:/" "/zorvik.example/download/ZorvikVPN-setup.exe";
+    appConfig_["download"]["windows"] = "https:/"
+                                        "/zorvik.example/download/ZorvikVPN-setup.exe";
     appConfig_["promo"]["until"] = t + 86400 * 3;
 
     Json regular = Json::array();
-    regular.push_back(group("de", "آلمان", Json::array({server("de-1", "فرانکفورت ۱", "پرسرعت", 20101),
-                                                         server("de-2", "فرانکفورت ۲", nullptr, 20102)})));
-    regular.push_back(group("nl", "هلند", Json::array({server("nl-1", "آمستردام", "مناسب بازی", 20103),
-                                                        server("nl-2", "روتردام", "در دست تعمیر", 20107)})));
+    regular.push_back(group(
+        "de", "آلمان",
+        Json::array({server("de-1", "فرانکفورت ۱", "پرسرعت", 20101), server("de-2", "فرانکفورت ۲", nullptr, 20102)})));
+    regular.push_back(group("nl", "هلند",
+                            Json::array({server("nl-1", "آمستردام", "مناسب بازی", 20103),
+                                         server("nl-2", "روتردام", "در دست تعمیر", 20107)})));
     regular.push_back(group("se", "سوئد", Json::array({server("se-1", "استکهلم", nullptr, 20108)})));
     regular.push_back(group("fi", "فنلاند", Json::array({server("fi-1", "هلسینکی", nullptr, 20104, true)})));
-    regular.push_back(group("us", "آمریکا", Json::array({server("us-1", "نیویورک", "ویژه", 20105, true),
-                                                          server("us-2", "لس‌آنجلس", nullptr, 20106, true)})));
+    regular.push_back(group("us", "آمریکا",
+                            Json::array({server("us-1", "نیویورک", "ویژه", 20105, true),
+                                         server("us-2", "لس‌آنجلس", nullptr, 20106, true)})));
     Json fanous = Json::array();
-    fanous.push_back(group("tr", "ترکیه", Json::array({server("f1", "استانبول", "فانوس", 20201),
-                                                        server("f2", "آنکارا", nullptr, 20202)})));
+    fanous.push_back(
+        group("tr", "ترکیه",
+              Json::array({server("f1", "استانبول", "فانوس", 20201), server("f2", "آنکارا", nullptr, 20202)})));
     fanous.push_back(group("ae", "امارات", Json::array({server("f3", "دبی", nullptr, 20203)})));
     catalogue_ = Json::object();
     catalogue_["groups"] = regular;
@@ -132,9 +138,14 @@ void Backend::seed()
         n["created_at"] = t - age;
         announcements_.push_back(n);
     };
-    news("به زورویک خوش آمدید", "سرورهای فانوس برای اینترنت ملی بهینه شده‌اند.", nullptr, true, 86400 * 10);
-    news("سرور جدید در هلند", "سرور آمستردام با پهنای باند بیشتر اضافه شد.", "https:/" "/zorvik.example/news/nl", false, 3600 * 5);
-    news("تخفیف زمستانه", "تا پایان هفته همه‌ی اشتراک‌ها با ۳۰٪ تخفیف.", nullptr, false, 600);
+    news("به زورویک خوش آمدید", "سرورهای فانوس برای اینترنت ملی بهینه شده‌اند.",
+         nullptr, true, 86400 * 10);
+    news("سرور جدید در هلند", "سرور آمستردام با پهنای باند بیشتر اضافه شد.",
+         "https:/"
+         "/zorvik.example/news/nl",
+         false, 3600 * 5);
+    news("تخفیف زمستانه", "تا پایان هفته همه‌ی اشتراک‌ها با ۳۰٪ تخفیف.", nullptr,
+         false, 600);
 }
 
 Json Backend::accountOf(const User &user) const
@@ -162,7 +173,8 @@ Backend::User *Backend::authorised(const HttpServer::Request &request)
 Json Backend::signIn(User &user, const Json &body, const char *message)
 {
     const QString token = randomHex(40);
-    tokens_.insert(token, Device{user.username, text(body, "device_id"), text(body, "device_name"), text(body, "platform")});
+    tokens_.insert(token,
+                   Device{user.username, text(body, "device_id"), text(body, "device_name"), text(body, "platform")});
     Json out = Json::object();
     out["token"] = ss(token);
     out["account"] = accountOf(user);
@@ -216,8 +228,8 @@ HttpServer::Response Backend::handleApi(const HttpServer::Request &request)
 QList<QPair<QString, Tunnels::Kind>> Backend::tunnelPlan()
 {
     using K = Tunnels::Kind;
-    return {{"de-1", K::VlessTcp}, {"de-2", K::VmessWs}, {"nl-1", K::VlessTcp}, {"nl-2", K::Refusing},
-            {"se-1", K::Silent},   {"fi-1", K::VlessTcp}, {"us-1", K::VmessWs}, {"us-2", K::VlessTcp},
+    return {{"de-1", K::VlessTcp}, {"de-2", K::VmessWs},  {"nl-1", K::VlessTcp}, {"nl-2", K::Refusing},
+            {"se-1", K::Silent},   {"fi-1", K::VlessTcp}, {"us-1", K::VmessWs},  {"us-2", K::VlessTcp},
             {"f1", K::VlessTcp},   {"f2", K::VmessWs},    {"f3", K::VlessTcp}};
 }
 
@@ -358,7 +370,8 @@ HttpServer::Response Backend::connectSession(const QString &token, User &user, c
             Json devices = Json::array();
             for (Session *other : others) {
                 const Device d = tokens_.value(other->token);
-                devices.push_back(Json{{"name", ss(d.deviceName)}, {"platform", ss(d.platform)}, {"since", other->since}});
+                devices.push_back(
+                    Json{{"name", ss(d.deviceName)}, {"platform", ss(d.platform)}, {"since", other->since}});
             }
             return fail(409, "device_limit", QStringLiteral("این اشتراک روی %1 دستگاه همزمان وصل است.").arg(allowed),
                         Json{{"devices", devices}, {"max_devices", allowed}});
@@ -437,7 +450,8 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
     if (post && path == "/v1/auth/register") {
         const QString username = text(body, "username");
         if (username.size() < 3)
-            return fail(400, "bad_username", QStringLiteral("نام کاربری باید دست‌کم ۳ حرف باشد."));
+            return fail(400, "bad_username",
+                        QStringLiteral("نام کاربری باید دست‌کم ۳ حرف باشد."));
         if (users_.contains(username))
             return fail(409, "taken", QStringLiteral("این نام کاربری قبلاً گرفته شده است."));
         const QString referrer = text(body, "referrer");
@@ -518,7 +532,10 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
         return ok();
     }
     if (post && path == "/v1/telegram/link")
-        return ok(Json{{"url", "https:/" "/t.me/Qelmar_bot?start=link_" + randomHex(12).toStdString()}});
+        return ok(Json{{"url",
+                        "https:/"
+                        "/t.me/Qelmar_bot?start=link_"
+                            + randomHex(12).toStdString()}});
     if (post && path == "/v1/tv/approve") {
         const QString code = text(body, "code");
         if (code.size() != 6)
@@ -526,7 +543,10 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
         return ok(Json{{"message", "تلویزیون وارد حساب شد."}});
     }
     if (!post && path == "/v1/buy-link")
-        return ok(Json{{"url", "https:/" "/t.me/Qelmar_bot?start=buy_" + user->username.toStdString()}});
+        return ok(Json{{"url",
+                        "https:/"
+                        "/t.me/Qelmar_bot?start=buy_"
+                            + user->username.toStdString()}});
     if (!post && path == "/v1/servers")
         return ok(catalogue_);
     if (post && path == "/v1/connect")
@@ -640,7 +660,9 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
         order["message"] = body.value("message", std::string("اتصال توسط پشتیبانی قطع شد."));
         int stopped = 0;
         for (Session &session : sessions_)
-            if (session.active && tokens_.value(session.token).username == QString::fromStdString(body.value("username", std::string()))) {
+            if (session.active
+                && tokens_.value(session.token).username
+                    == QString::fromStdString(body.value("username", std::string()))) {
                 session.stop = order;
                 ++stopped;
             }
@@ -675,8 +697,12 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
         Json list = Json::array();
         for (const Session &session : std::as_const(sessions_)) {
             const Device d = tokens_.value(session.token);
-            list.push_back(Json{{"id", ss(session.id)}, {"username", ss(d.username)}, {"device_id", ss(d.deviceId)},
-                                {"server_id", ss(session.serverId)}, {"bytes", session.bytes}, {"active", session.active}});
+            list.push_back(Json{{"id", ss(session.id)},
+                                {"username", ss(d.username)},
+                                {"device_id", ss(d.deviceId)},
+                                {"server_id", ss(session.serverId)},
+                                {"bytes", session.bytes},
+                                {"active", session.active}});
         }
         return reply(200, list);
     }

@@ -123,10 +123,10 @@ private:
     void seed();
     void log(const HttpServer::Request &request);
 
-    QHash<QString, User> users_;         // by username
-    QHash<QString, Device> tokens_;      // token → the signed-in device
-    QHash<QString, Session> sessions_;   // by session id
-    Json restrict_;                      // restricted mode handed out, or null
+    QHash<QString, User> users_;       // by username
+    QHash<QString, Device> tokens_;    // token → the signed-in device
+    QHash<QString, Session> sessions_; // by session id
+    Json restrict_;                    // restricted mode handed out, or null
     int heartbeatInterval_ = 60;
     bool botFails_ = false;
     Tunnels *tunnels_ = nullptr;

@@ -51,12 +51,15 @@ void Backend::seedShopCatalogue()
         g["plans"] = std::move(plans);
         return g;
     };
-    groups.push_back(group(1, Json::array({unlimited("u1-1", 1, 149000, 0), unlimited("u1-3", 3, 389000, 13),
-                                           unlimited("u1-6", 6, 699000, 22)})));
-    groups.push_back(group(2, Json::array({unlimited("u2-1", 1, 219000, 0), unlimited("u2-3", 3, 569000, 13),
-                                           unlimited("u2-6", 6, 1029000, 22)})));
-    groups.push_back(group(3, Json::array({unlimited("u3-1", 1, 289000, 0), unlimited("u3-3", 3, 749000, 14),
-                                           unlimited("u3-6", 6, 1349000, 22)})));
+    groups.push_back(group(1,
+                           Json::array({unlimited("u1-1", 1, 149000, 0), unlimited("u1-3", 3, 389000, 13),
+                                        unlimited("u1-6", 6, 699000, 22)})));
+    groups.push_back(group(2,
+                           Json::array({unlimited("u2-1", 1, 219000, 0), unlimited("u2-3", 3, 569000, 13),
+                                        unlimited("u2-6", 6, 1029000, 22)})));
+    groups.push_back(group(3,
+                           Json::array({unlimited("u3-1", 1, 289000, 0), unlimited("u3-3", 3, 749000, 14),
+                                        unlimited("u3-6", 6, 1349000, 22)})));
     Json volume = Json::array();
     Json month = Json::object();
     month["days"] = 30;
@@ -83,7 +86,8 @@ void Backend::seedShop()
     hello.object = Json::object();
     hello.object["id"] = nextMessageId_++;
     hello.object["from"] = "support";
-    hello.object["text"] = "سلام! اگر سؤالی دربارهٔ اشتراک یا اتصال دارید، همین‌جا بپرسید.";
+    hello.object["text"] =
+        "سلام! اگر سؤالی دربارهٔ اشتراک یا اتصال دارید، همین‌جا بپرسید.";
     hello.object["at"] = now() - 3600;
     messages_.append(hello);
 }
@@ -216,7 +220,9 @@ Json Backend::referralFor(const User &user) const
     const qint64 days = appConfig_.contains("referral") ? appConfig_["referral"].value("days", 3) : 3;
     Json out = Json::object();
     out["code"] = ss(user.referralCode);
-    const std::string link = "https:/" "/t.me/Qelmar_bot?start=ref_" + ss(user.referralCode);
+    const std::string link = "https:/"
+                             "/t.me/Qelmar_bot?start=ref_"
+        + ss(user.referralCode);
     out["link"] = link;
     out["share_text"] = "با زورویک بدون قطعی وصل شو! با کد من ثبت‌نام کن: " + link;
     out["invited"] = invited;
@@ -250,7 +256,8 @@ Json Backend::campaignsFor(const User &user) const
     invite["title"] = "سه دوست، یک ماه هدیه";
     invite["rule_text"] = "سه دوست را دعوت کنید تا اشتراک بخرند";
     invite["reward_text"] = "۳۰ روز اشتراک رایگان";
-    invite["body"] = "هر دوستی که با کد شما ثبت‌نام کند و اشتراک بخرد، یک قدم شما را به جایزه نزدیک می‌کند.";
+    invite["body"] =
+        "هر دوستی که با کد شما ثبت‌نام کند و اشتراک بخرد، یک قدم شما را به جایزه نزدیک می‌کند.";
     invite["end_at"] = t + 86400 * 5 + 3600 * 3;
     invite["slots_left"] = 12;
     invite["need"] = 3;
@@ -262,7 +269,8 @@ Json Backend::campaignsFor(const User &user) const
     offer["title"] = "خرید سه‌ماهه، ۲۰ گیگ هدیه";
     offer["rule_text"] = "هر اشتراک سه‌ماهه بخرید";
     offer["reward_text"] = "۲۰ گیگ حجم اضافه";
-    offer["body"] = "تا پایان جشنواره، با هر خرید سه‌ماهه ۲۰ گیگ حجم هدیه بگیرید.";
+    offer["body"] =
+        "تا پایان جشنواره، با هر خرید سه‌ماهه ۲۰ گیگ حجم هدیه بگیرید.";
     offer["end_at"] = t + 86400 * 2;
     offer["slots_left"] = 40;
     offer["reward_gb"] = 20;
@@ -299,7 +307,8 @@ HttpServer::Response Backend::payPage(const QByteArray &path)
             markPaid(payment);
             return HttpServer::Response{HttpServer::Action::Respond, 200,
                                         QStringLiteral("<html dir=\"rtl\"><body><h1>پرداخت انجام شد</h1>"
-                                                       "<p>به برنامه برگردید.</p></body></html>").toUtf8(),
+                                                       "<p>به برنامه برگردید.</p></body></html>")
+                                            .toUtf8(),
                                         "text/html; charset=utf-8"};
         }
     }
@@ -396,7 +405,8 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
         if (user.account.contains("referred_by"))
             return fail(400, "already", QStringLiteral("کد معرف قبلاً ثبت شده است."));
         if (hasPaid(user.username))
-            return fail(400, "too_late", QStringLiteral("بعد از اولین خرید، کد معرف ثبت نمی‌شود."));
+            return fail(400, "too_late",
+                        QStringLiteral("بعد از اولین خرید، کد معرف ثبت نمی‌شود."));
         for (const User &other : users_)
             // Codes are compared regardless of case here (the client sends
             // what was typed).
@@ -413,7 +423,8 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
         if (!post) {
             // Read: nothing is unread any more, as the real service counts.
             user.supportUnread = 0;
-            const qint64 after = QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("after")).toLongLong();
+            const qint64 after =
+                QUrlQuery(QString::fromUtf8(request.query())).queryItemValue(QStringLiteral("after")).toLongLong();
             Json list = Json::array();
             for (const Message &m : std::as_const(messages_))
                 if (m.username == user.username && m.object["id"].get<qint64>() > after)
@@ -441,8 +452,9 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
         answer.username = user.username;
         answer.object = Json::object();
         answer.object["from"] = "support";
-        answer.object["text"] = image.isEmpty() ? "پیام شما رسید؛ همکاران ما به‌زودی پاسخ می‌دهند."
-                                                : "تصویر را دریافت کردیم، بررسی می‌کنیم.";
+        answer.object["text"] = image.isEmpty()
+            ? "پیام شما رسید؛ همکاران ما به‌زودی پاسخ می‌دهند."
+            : "تصویر را دریافت کردیم، بررسی می‌کنیم.";
         answer.object["at"] = now() + replySeconds_;
         pendingReplies_.append(answer);
         return ok(Json{{"message", m.object}});

@@ -52,14 +52,14 @@ bool Certificates::ensure()
               "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
     ext.close();
     return run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=Zorvik Development CA",
-                "-keyout", path("ca.key"), "-out", path("ca.pem"),
-                "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"})
-           && run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
-                   "-keyout", path("server.key"), "-out", path("server.csr")})
-           && run({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
-                   "-CAcreateserial", "-days", "30", "-extfile", path("server.ext"), "-out", path("server.pem")})
-           && run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=127.0.0.1",
-                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", path("rogue.key"), "-out", path("rogue.pem")});
+                "-keyout", path("ca.key"), "-out", path("ca.pem"), "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign"})
+        && run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", path("server.key"), "-out",
+                path("server.csr")})
+        && run({"x509", "-req", "-in", path("server.csr"), "-CA", path("ca.pem"), "-CAkey", path("ca.key"),
+                "-CAcreateserial", "-days", "30", "-extfile", path("server.ext"), "-out", path("server.pem")})
+        && run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=127.0.0.1", "-addext",
+                "subjectAltName=IP:127.0.0.1", "-keyout", path("rogue.key"), "-out", path("rogue.pem")});
 }
 
 QString Certificates::caFile() const

@@ -147,11 +147,8 @@ void HttpServer::answer(QTcpSocket *socket, const Request &request)
 void HttpServer::send(QTcpSocket *socket, const Response &response)
 {
     switch (response.action) {
-    case Action::Hang:
-        return;
-    case Action::Close:
-        socket->disconnectFromHost();
-        return;
+    case Action::Hang: return;
+    case Action::Close: socket->disconnectFromHost(); return;
     case Action::Trickle: {
         // Headers, then one byte of a long body at a time, never finishing.
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n{");
@@ -160,8 +157,7 @@ void HttpServer::send(QTcpSocket *socket, const Response &response)
         timer->start(100);
         return;
     }
-    case Action::Respond:
-        break;
+    case Action::Respond: break;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\n";
     if (!response.contentType.isEmpty())

@@ -45,8 +45,7 @@ public:
     using Handler = std::function<Response(const Request &)>;
 
     // TLS when both are given, plain HTTP otherwise.
-    explicit HttpServer(std::optional<QPair<QSslCertificate, QSslKey>> tls = std::nullopt,
-                        QObject *parent = nullptr);
+    explicit HttpServer(std::optional<QPair<QSslCertificate, QSslKey>> tls = std::nullopt, QObject *parent = nullptr);
     HttpServer(const QSslCertificate &certificate, const QSslKey &key, QObject *parent = nullptr);
     ~HttpServer() override;
 

@@ -49,10 +49,10 @@ int main(int argc, char **argv)
                                 QStringLiteral("dir"), QDir::current().filePath(QStringLiteral("devserver-state")));
     QCommandLineOption xray(QStringLiteral("xray"), QStringLiteral("The proxy core for the demo tunnels"),
                             QStringLiteral("path"), qEnvironmentVariable("ZORVIK_XRAY", QStringLiteral("xray")));
-    QCommandLineOption checkHosts(QStringLiteral("check-hosts"),
-                                  QStringLiteral("Comma-separated connectivity-check host names to serve"),
-                                  QStringLiteral("hosts"),
-                                  qEnvironmentVariable("ZORVIK_CHECK_HOSTS", QStringLiteral("check1.zorvik.test,check2.zorvik.test")));
+    QCommandLineOption checkHosts(
+        QStringLiteral("check-hosts"), QStringLiteral("Comma-separated connectivity-check host names to serve"),
+        QStringLiteral("hosts"),
+        qEnvironmentVariable("ZORVIK_CHECK_HOSTS", QStringLiteral("check1.zorvik.test,check2.zorvik.test")));
     QCommandLineOption noTunnels(QStringLiteral("no-tunnels"), QStringLiteral("Serve the API without a proxy core"));
     parser.addOptions({port, controlPort, stateDir, xray, checkHosts, noTunnels});
     parser.process(app);

@@ -110,8 +110,8 @@ QImage BackdropProvider::decode(QSize target)
     if (scaled != source)
         reader.setScaledSize(scaled);
     if (scaled != target)
-        reader.setScaledClipRect(QRect(QPoint((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2),
-                                       target));
+        reader.setScaledClipRect(
+            QRect(QPoint((scaled.width() - target.width()) / 2, (scaled.height() - target.height()) / 2), target));
     QImage picture = reader.read();
     if (picture.isNull())
         return {};

@@ -22,7 +22,8 @@ void FlagProvider::install(QQmlEngine *engine)
 QImage FlagProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const QString code = id.section(u'/', 0, 0).toLower();
-    const int side = std::max(8, requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 64);
+    const int side =
+        std::max(8, requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 64);
     if (size)
         *size = QSize(side, side);
     const QString path = QStringLiteral(":/assets/flags/%1.svg").arg(code);

@@ -34,19 +34,13 @@ bool KeyFocus::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_Left:
-        case Qt::Key_Right:
-            setMode(true);
-            break;
-        default:
-            break;
+        case Qt::Key_Right: setMode(true); break;
+        default: break;
         }
         break;
     case QEvent::MouseButtonPress:
-    case QEvent::TouchBegin:
-        setMode(false);
-        break;
-    default:
-        break;
+    case QEvent::TouchBegin: setMode(false); break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

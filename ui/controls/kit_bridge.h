@@ -5,7 +5,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
-
 namespace zorvik {
 
 class AppState;

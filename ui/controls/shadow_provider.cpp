@@ -53,8 +53,8 @@ QImage ShadowProvider::render(QSizeF box, qreal corner, int radius, const QColor
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(pad * scale, pad * scale, box.width() * scale, box.height() * scale),
-                            corner * scale, corner * scale);
+        path.addRoundedRect(QRectF(pad * scale, pad * scale, box.width() * scale, box.height() * scale), corner * scale,
+                            corner * scale);
         painter.fillPath(path, Qt::white);
     }
     // Blurred, across then down.

@@ -34,30 +34,22 @@ void AnnouncementsModel::takeUnread()
 QVariant NewsCard::value(int role) const
 {
     switch (Role(role)) {
-    case IdRole:
-        return id;
-    case TitleRole:
-        return title;
-    case BodyRole:
-        return body;
-    case BodyHtmlRole:
-        return bodyHtml;
-    case LinkRole:
-        return link;
-    case PinnedRole:
-        return pinned;
-    case AgoRole:
-        return ago;
-    case IsNewRole:
-        return isNew;
+    case IdRole: return id;
+    case TitleRole: return title;
+    case BodyRole: return body;
+    case BodyHtmlRole: return bodyHtml;
+    case LinkRole: return link;
+    case PinnedRole: return pinned;
+    case AgoRole: return ago;
+    case IsNewRole: return isNew;
     }
     return {};
 }
 
 QHash<int, QByteArray> NewsCard::roleNames()
 {
-    return {{IdRole, "id"},       {TitleRole, "title"},   {BodyRole, "body"}, {BodyHtmlRole, "bodyHtml"},
-            {LinkRole, "link"},   {PinnedRole, "pinned"}, {AgoRole, "ago"},   {IsNewRole, "isNew"}};
+    return {{IdRole, "id"},     {TitleRole, "title"},   {BodyRole, "body"}, {BodyHtmlRole, "bodyHtml"},
+            {LinkRole, "link"}, {PinnedRole, "pinned"}, {AgoRole, "ago"},   {IsNewRole, "isNew"}};
 }
 
 QList<NewsCard> AnnouncementsModel::buildCards()

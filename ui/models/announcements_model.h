@@ -17,7 +17,16 @@ class AppState;
 
 // One news card.
 struct NewsCard {
-    enum Role { IdRole = Qt::UserRole + 1, TitleRole, BodyRole, BodyHtmlRole, LinkRole, PinnedRole, AgoRole, IsNewRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,
+        BodyRole,
+        BodyHtmlRole,
+        LinkRole,
+        PinnedRole,
+        AgoRole,
+        IsNewRole
+    };
     QString key;
     qint64 id = 0;
     QString title;

@@ -21,8 +21,8 @@ namespace zorvik {
 
 using namespace Qt::StringLiterals;
 
-const QString BuyModel::kCannotOpenPayPage
-    = u"نشانی صفحه‌ی پرداخت نرسید؛ سفارش را لغو کنید و دوباره ثبت کنید، یا با پشتیبانی تماس بگیرید."_s;
+const QString BuyModel::kCannotOpenPayPage =
+    u"نشانی صفحه‌ی پرداخت نرسید؛ سفارش را لغو کنید و دوباره ثبت کنید، یا با پشتیبانی تماس بگیرید."_s;
 
 namespace {
 
@@ -136,7 +136,7 @@ QVariant PlanTile::value(int role) const
 
 QHash<int, QByteArray> PlanTile::roleNames()
 {
-    return {{IdRole, "planId"},   {TitleRole, "title"}, {BadgeRole, "badge"},
+    return {{IdRole, "planId"},       {TitleRole, "title"}, {BadgeRole, "badge"},
             {MonthlyRole, "monthly"}, {PriceRole, "price"}, {SelectedRole, "selected"}};
 }
 
@@ -156,7 +156,7 @@ QVariant VolumeTile::value(int role) const
 QHash<int, QByteArray> VolumeTile::roleNames()
 {
     return {{IdRole, "planId"}, {SectionRole, "section"}, {TitleRole, "title"},
-            {LineRole, "line"},   {PriceRole, "price"},     {SelectedRole, "selected"}};
+            {LineRole, "line"}, {PriceRole, "price"},     {SelectedRole, "selected"}};
 }
 
 QVariant MethodTile::value(int role) const
@@ -175,7 +175,7 @@ QVariant MethodTile::value(int role) const
 QHash<int, QByteArray> MethodTile::roleNames()
 {
     return {{MethodRole, "method"}, {TitleRole, "title"}, {LineRole, "line"},
-            {IconRole, "iconName"},   {TintRole, "tint"},   {SelectedRole, "selected"}};
+            {IconRole, "iconName"}, {TintRole, "tint"},   {SelectedRole, "selected"}};
 }
 
 // --- Construction ---
@@ -208,15 +208,19 @@ void BuyModel::attach()
         });
     areas_.add([this] { return QVariantList{int(body()), title(), errorText(), disabled_, busy_, checking_}; },
                [this] { Q_EMIT viewChanged(); });
-    areas_.add([this] {
-        return QVariantList{type_, typeTabsShown(), volumeTabLine(), volumeDevicesLine(), renewalNote(),
-                            methodsOffered(), payLabel()};
-    }, [this] { Q_EMIT pickerChanged(); });
-    areas_.add([this] {
-        return QVariantList{paymentKind(), summary(), amountKnown(), amountRial(), amountToman(), cardNumber(),
-                            cardOwner(), statusTitle(), statusText(), statusColor(), statusIcon(),
-                            reviewCancellable()};
-    }, [this] { Q_EMIT paymentChanged(); });
+    areas_.add(
+        [this] {
+            return QVariantList{type_,         typeTabsShown(),  volumeTabLine(), volumeDevicesLine(),
+                                renewalNote(), methodsOffered(), payLabel()};
+        },
+        [this] { Q_EMIT pickerChanged(); });
+    areas_.add(
+        [this] {
+            return QVariantList{paymentKind(), summary(),     amountKnown(), amountRial(),
+                                amountToman(), cardNumber(),  cardOwner(),   statusTitle(),
+                                statusText(),  statusColor(), statusIcon(),  reviewCancellable()};
+        },
+        [this] { Q_EMIT paymentChanged(); });
 }
 
 void BuyModel::update()
@@ -462,8 +466,8 @@ void BuyModel::rebuildLists()
                 tile.section = first ? section : QString();
                 first = false;
                 tile.title = gb(json::member(p, "gb")) + u" گیگ"_s;
-                tile.line = fa(json::cut(p, "days")) + u" روز • "_s + fa(json::cut(p, "devices", volDevices()))
-                    + u" کاربره"_s;
+                tile.line =
+                    fa(json::cut(p, "days")) + u" روز • "_s + fa(json::cut(p, "devices", volDevices())) + u" کاربره"_s;
                 tile.price = price(json::cut(p, "price"));
                 tile.selected = !volPlanId_.isEmpty() && tile.key == volPlanId_;
                 volume << tile;
@@ -474,12 +478,14 @@ void BuyModel::rebuildLists()
             tile.key = m;
             if (m == "card"_L1) {
                 tile.title = u"کارت به کارت"_s;
-                tile.line = u"واریز به کارت؛ بدون نیاز به رسید، فعال‌سازی خودکار"_s;
+                tile.line =
+                    u"واریز به کارت؛ بدون نیاز به رسید، فعال‌سازی خودکار"_s;
                 tile.icon = u"credit_card"_s;
                 tile.tint = u"#22D3EE"_s;
             } else {
                 tile.title = u"پرداخت آنلاین (بیت‌لنسر)"_s;
-                tile.line = u"پرداخت در سایت بیت‌لنسر؛ فعال‌سازی خودکار و فوری"_s;
+                tile.line =
+                    u"پرداخت در سایت بیت‌لنسر؛ فعال‌سازی خودکار و فوری"_s;
                 tile.icon = u"currency_bitcoin"_s;
                 tile.tint = u"#FFB020"_s;
             }
@@ -1055,7 +1061,8 @@ QString BuyModel::statusText() const
         return u"پرداخت تأیید شد. "_s + account.remainingText() + u" • "_s + fa(account.maxDevices()) + u" کاربره"_s;
     }
     if (kind == "rejected"_L1)
-        return textOf(p, "reject_reason") + u"\nاگر واریز کرده‌اید با پشتیبانی تماس بگیرید."_s;
+        return textOf(p, "reject_reason")
+            + u"\nاگر واریز کرده‌اید با پشتیبانی تماس بگیرید."_s;
     if (kind == "error"_L1)
         return u"نگران نباشید؛ پرداخت شما ثبت شده و پشتیبانی به‌زودی اشتراک را فعال می‌کند. کد پیگیری: "_s
             + fa(idOf(p));

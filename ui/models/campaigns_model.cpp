@@ -104,10 +104,9 @@ QVariant CampaignCard::value(int role) const
 
 QHash<int, QByteArray> CampaignCard::roleNames()
 {
-    return {{LookRole, "look"},         {TitleRole, "title"},       {RuleRole, "rule"},
-            {RewardRole, "reward"},     {BodyRole, "body"},         {ProgressRole, "progress"},
-            {FractionRole, "fraction"}, {TimeLeftRole, "timeLeft"}, {PlacesRole, "places"},
-            {PictureRole, "picture"}};
+    return {{LookRole, "look"},     {TitleRole, "title"},       {RuleRole, "rule"},         {RewardRole, "reward"},
+            {BodyRole, "body"},     {ProgressRole, "progress"}, {FractionRole, "fraction"}, {TimeLeftRole, "timeLeft"},
+            {PlacesRole, "places"}, {PictureRole, "picture"}};
 }
 
 QVariant WonRow::value(int role) const
@@ -144,11 +143,22 @@ void CampaignsModel::attach()
     local_ = [] { return QDateTime::currentSecsSinceEpoch(); };
     ticker_.setInterval(1000);
     connect(&ticker_, &QTimer::timeout, this, &CampaignsModel::tick);
-    areas_.add([this] { return QVariantList{int(body()), errorText(), busy_, shown_}; }, [this] { Q_EMIT viewChanged(); });
-    areas_.add([this] {
-        return QVariantList{totalText(), totalHasVolume(), nextRewardShown(), nextProgress(), nextFraction(), nextReward()};
-    }, [this] { Q_EMIT summaryChanged(); });
-    areas_.add([this] { return QVariantList{myCode(), inviteStats(), canApply()}; }, [this] { Q_EMIT referralChanged(); });
+    areas_.add(
+        [this] {
+            return QVariantList{int(body()), errorText(), busy_, shown_};
+        },
+        [this] { Q_EMIT viewChanged(); });
+    areas_.add(
+        [this] {
+            return QVariantList{totalText(),    totalHasVolume(), nextRewardShown(),
+                                nextProgress(), nextFraction(),   nextReward()};
+        },
+        [this] { Q_EMIT summaryChanged(); });
+    areas_.add(
+        [this] {
+            return QVariantList{myCode(), inviteStats(), canApply()};
+        },
+        [this] { Q_EMIT referralChanged(); });
 }
 
 void CampaignsModel::setClock(std::function<qint64()> localSeconds)
@@ -331,10 +341,10 @@ void CampaignsModel::update()
         // last answer said: it reads as finished until the backend's next.
         const qint64 ends = json::cut(c, "end_at", 0);
         const bool ended = ends > 0 && ends <= t;
-        card.look = isDone(c)              ? CampaignCard::Done
-            : isSoldOut(c) || ended        ? CampaignCard::SoldOut
-            : invitation                   ? CampaignCard::OpenInvitation
-                                           : CampaignCard::SpecialOffer;
+        card.look = isDone(c)       ? CampaignCard::Done
+            : isSoldOut(c) || ended ? CampaignCard::SoldOut
+            : invitation            ? CampaignCard::OpenInvitation
+                                    : CampaignCard::SpecialOffer;
         card.title = textOf(c, "title");
         card.rule = textOf(c, "rule_text");
         card.reward = textOf(c, "reward_text");

@@ -39,12 +39,12 @@ struct CampaignCard {
     QString title;
     QString rule;
     QString reward;
-    QString body;      // "" when not shown
-    QString progress;  // "{shown} از {need}" for an open invitation, else ""
+    QString body;     // "" when not shown
+    QString progress; // "{shown} از {need}" for an open invitation, else ""
     double fraction = 0;
-    QString timeLeft;  // "مانده: …" while open with an end time, else ""
-    QString places;    // "{n} جای خالی", else ""
-    QString picture;   // the reward picture's name
+    QString timeLeft; // "مانده: …" while open with an end time, else ""
+    QString places;   // "{n} جای خالی", else ""
+    QString picture;  // the reward picture's name
 
     bool operator==(const CampaignCard &) const = default;
     QVariant value(int role) const;

@@ -42,8 +42,10 @@ QString ForgotPasswordModel::explanation() const
     const QString bot = state_ ? state_->botUsername() : QStringLiteral("Qelmar_bot");
     // The bot's Latin name keeps its own direction inside the Persian text.
     // "@" and the name between isolates, or the "@" lands on the wrong side.
-    return QStringLiteral("نام کاربری‌تان را وارد کنید. یک کد ۶ رقمی از طریق ربات ") + QChar(0x2066) + u'@'
-        + bot + QChar(0x2069) + QStringLiteral(" به تلگرامی که به حسابتان وصل است ارسال می‌شود.");
+    return QStringLiteral(
+               "نام کاربری‌تان را وارد کنید. یک کد ۶ رقمی از طریق ربات ")
+        + QChar(0x2066) + u'@' + bot + QChar(0x2069)
+        + QStringLiteral(" به تلگرامی که به حسابتان وصل است ارسال می‌شود.");
 }
 
 QString ForgotPasswordModel::primaryLabel() const
@@ -131,9 +133,8 @@ QCoro::Task<void> ForgotPasswordModel::resetTask()
     QPointer<AppState> state = state_;
     const QString username = username_, code = code_, password = newPassword_;
     QString message;
-    auto task = UserAction::run([&]() -> QCoro::Task<void> {
-        message = co_await state->resetPassword(username, code, password);
-    });
+    auto task = UserAction::run(
+        [&]() -> QCoro::Task<void> { message = co_await state->resetPassword(username, code, password); });
     const std::optional<ActionFailure> failure = co_await std::move(task);
     if (!self)
         co_return;

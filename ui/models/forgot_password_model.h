@@ -45,7 +45,6 @@ public:
     QCoro::Task<void> sendCodeTask();
     QCoro::Task<void> resetTask();
 
-
 Q_SIGNALS:
     void changed();
     void toast(const QString &text, bool error);

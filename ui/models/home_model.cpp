@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 
-
 namespace zorvik {
 
 using VpnState = VpnController::VpnState;
@@ -111,14 +110,11 @@ bool HomeModel::busy() const
 QString HomeModel::statusTitle() const
 {
     switch (vpn_ ? vpn_->state() : VpnState::Disconnected) {
-    case VpnState::Disconnected:
-        return QStringLiteral("اتصال");
+    case VpnState::Disconnected: return QStringLiteral("اتصال");
     case VpnState::Connecting:
         return vpn_->switching() ? QStringLiteral("تعویض لوکیشن...") : QStringLiteral("در حال اتصال...");
-    case VpnState::Connected:
-        return QStringLiteral("متصل");
-    case VpnState::Disconnecting:
-        return QStringLiteral("در حال قطع اتصال...");
+    case VpnState::Connected: return QStringLiteral("متصل");
+    case VpnState::Disconnecting: return QStringLiteral("در حال قطع اتصال...");
     }
     return QString();
 }
@@ -126,8 +122,7 @@ QString HomeModel::statusTitle() const
 QString HomeModel::statusSubtitle() const
 {
     switch (vpn_ ? vpn_->state() : VpnState::Disconnected) {
-    case VpnState::Disconnected:
-        return QStringLiteral("برای اتصال کلیک کنید");
+    case VpnState::Disconnected: return QStringLiteral("برای اتصال کلیک کنید");
     case VpnState::Connecting:
         if (vpn_->tryingName())
             return QStringLiteral("در حال تست ") + *vpn_->tryingName();
@@ -136,10 +131,8 @@ QString HomeModel::statusSubtitle() const
         if (state_ && AppState::isSmart(state_->serverId()))
             return QStringLiteral("در حال پیدا کردن بهترین سرور");
         return QStringLiteral("لطفاً صبر کنید");
-    case VpnState::Connected:
-        return QStringLiteral("برای قطع اتصال بزنید");
-    case VpnState::Disconnecting:
-        return QString();
+    case VpnState::Connected: return QStringLiteral("برای قطع اتصال بزنید");
+    case VpnState::Disconnecting: return QString();
     }
     return QString();
 }
@@ -341,7 +334,8 @@ QString HomeModel::renewTitle() const
 {
     const QString reason = renewReason();
     if (reason == u"soon")
-        return QStringLiteral("اشتراک شما ") + state_->account()->remainingText() + QStringLiteral(" تمام می‌شود");
+        return QStringLiteral("اشتراک شما ") + state_->account()->remainingText()
+            + QStringLiteral(" تمام می‌شود");
     if (reason == u"expired")
         return QStringLiteral("اشتراک شما تمام شده");
     if (reason == u"trial_over")
@@ -407,8 +401,10 @@ BuyDialogInfo HomeModel::buyDialog() const
     const std::optional<Account> account = state_ ? state_->account() : std::nullopt;
     const bool ended = account && (account->isTrial() || account->expireAt() > 0);
     BuyDialogInfo info;
-    info.text = ended ? QStringLiteral("اشتراک شما به پایان رسیده است. با تهیه اشتراک بدون محدودیت حجم ادامه دهید.")
-                      : QStringLiteral("برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند.");
+    info.text = ended
+        ? QStringLiteral("اشتراک شما به پایان رسیده است. با تهیه اشتراک بدون محدودیت حجم ادامه دهید.")
+        : QStringLiteral(
+            "برای اتصال، اشتراک تهیه کنید. همه‌ی پلن‌ها حجم نامحدود دارند.");
     info.daysLeft = fa(account ? account->daysLeft() : 0);
     return info;
 }
@@ -435,9 +431,10 @@ DeviceLimitInfo HomeModel::deviceLimitDialog(qint64 now) const
         }
     }
     info.n = n;
-    info.text = fa(QStringLiteral("اشتراک شما %1 کاربره است و الان به این تعداد دستگاه وصل است. اشتراک شما مشکلی ندارد؛ "
-                                  "برای اتصال این دستگاه باید اتصال دستگاه دیگر قطع شود.")
-                       .arg(n));
+    info.text =
+        fa(QStringLiteral("اشتراک شما %1 کاربره است و الان به این تعداد دستگاه وصل است. اشتراک شما مشکلی ندارد؛ "
+                          "برای اتصال این دستگاه باید اتصال دستگاه دیگر قطع شود.")
+               .arg(n));
     info.multiUserLink = n == 1;
     return info;
 }
@@ -461,14 +458,9 @@ HomeModel::PowerStep HomeModel::powerStep(const AppState *state, const VpnContro
 QCoro::Task<void> HomeModel::onPower()
 {
     switch (powerStep(state_, vpn_)) {
-    case PowerStep::None:
-        co_return;
-    case PowerStep::Buy:
-        Q_EMIT buyDialogRequested();
-        co_return;
-    case PowerStep::Toggle:
-        co_await vpn_->toggle();
-        co_return;
+    case PowerStep::None: co_return;
+    case PowerStep::Buy: Q_EMIT buyDialogRequested(); co_return;
+    case PowerStep::Toggle: co_await vpn_->toggle(); co_return;
     }
 }
 
@@ -608,8 +600,8 @@ void HomeModel::onForeground()
 
 QVariantList HomeModel::connectionArea() const
 {
-    return {vpnState(), connected(), busy(), glow(), statusTitle(), statusSubtitle(), pingText(), pingClass(), pinging(),
-            restricted()};
+    return {vpnState(),       connected(), busy(),      glow(),    statusTitle(),
+            statusSubtitle(), pingText(),  pingClass(), pinging(), restricted()};
 }
 
 QVariantList HomeModel::trafficArea() const
@@ -619,20 +611,20 @@ QVariantList HomeModel::trafficArea() const
 
 QVariantList HomeModel::subscriptionArea() const
 {
-    return {subscriptionGood(), subscriptionCaption(), subscriptionValue(), buyLabel(), promoBadge(), unlimitedUsage(),
-            usageValue(), devicesValue()};
+    return {subscriptionGood(), subscriptionCaption(), subscriptionValue(), buyLabel(),
+            promoBadge(),       unlimitedUsage(),      usageValue(),        devicesValue()};
 }
 
 QVariantList HomeModel::serverArea() const
 {
-    return {serverFanous(),  serverAutomatic(),   serverShowsSmartIcon(), serverFlag(),        serverCaption(),
-            serverTitle(),   serverDescription(), serverLatency(),        serverLatencyClass()};
+    return {serverFanous(), serverAutomatic(),   serverShowsSmartIcon(), serverFlag(),        serverCaption(),
+            serverTitle(),  serverDescription(), serverLatency(),        serverLatencyClass()};
 }
 
 QVariantList HomeModel::bannersArea() const
 {
-    return {renewReason(), renewTitle(), renewText(), renewAction(), showOtherVpn(), hasNews(),
-            newsTitle(),   newsBody(),   versionText(), refreshing(), pullRefreshing()};
+    return {renewReason(), renewTitle(), renewText(),   renewAction(), showOtherVpn(),  hasNews(),
+            newsTitle(),   newsBody(),   versionText(), refreshing(),  pullRefreshing()};
 }
 
 void HomeModel::onVpn()

@@ -36,9 +36,9 @@ struct DeviceEntry {
     Q_PROPERTY(bool windows MEMBER windows)
     Q_PROPERTY(QString since MEMBER since)
 public:
-    QString name;   // "" when the backend gave none
+    QString name; // "" when the backend gave none
     bool windows = false;
-    QString since;  // "" when unknown
+    QString since; // "" when unknown
 };
 
 // What the device-limit dialog shows.
@@ -122,7 +122,6 @@ class HomeModel : public QObject {
     Q_PROPERTY(bool pullRefreshing READ pullRefreshing NOTIFY bannersChanged)
 
 public:
-
     struct Timings {
         std::chrono::milliseconds unreadPoll{90000};
         std::chrono::milliseconds otherVpnPoll{15000};

@@ -58,9 +58,8 @@ bool LoginModel::validate()
         ? QString()
         : QStringLiteral("نام کاربری حداقل ۴ کاراکتر (حروف انگلیسی، عدد یا _)");
     passwordError_ = password_.size() > 5 ? QString() : QStringLiteral("رمز عبور حداقل ۶ کاراکتر");
-    repeatError_ = (!registering_ || repeat_ == password_)
-        ? QString()
-        : QStringLiteral("تکرار رمز با رمز عبور یکسان نیست");
+    repeatError_ =
+        (!registering_ || repeat_ == password_) ? QString() : QStringLiteral("تکرار رمز با رمز عبور یکسان نیست");
     Q_EMIT changed();
     return usernameError_.isEmpty() && passwordError_.isEmpty() && repeatError_.isEmpty();
 }

@@ -56,7 +56,6 @@ public:
     Q_INVOKABLE QString recoveryUsername() const { return username_.trimmed(); }
     Q_INVOKABLE void openSupport();
 
-
 Q_SIGNALS:
     void changed();
     void toast(const QString &text, bool error);

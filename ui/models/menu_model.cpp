@@ -49,14 +49,10 @@ void MenuModel::update()
 QVariant MenuItem::value(int role) const
 {
     switch (Role(role)) {
-    case KeyRole:
-        return key;
-    case TitleRole:
-        return title;
-    case SubtitleRole:
-        return subtitle;
-    case ToneRole:
-        return tone;
+    case KeyRole: return key;
+    case TitleRole: return title;
+    case SubtitleRole: return subtitle;
+    case ToneRole: return tone;
     }
     return {};
 }
@@ -105,7 +101,9 @@ QList<MenuItem> MenuModel::items() const
     };
     const int unread = state_->unreadAnnouncements();
     add("news", QStringLiteral("اعلان‌ها"),
-        unread < 1 ? QStringLiteral("اخبار و اطلاعیه‌ها") : fa(qint64(unread)) + QStringLiteral(" اعلان جدید"), "default");
+        unread < 1 ? QStringLiteral("اخبار و اطلاعیه‌ها")
+                   : fa(qint64(unread)) + QStringLiteral(" اعلان جدید"),
+        "default");
     if (state_->campaignsEnabled()) {
         const qint64 count = state_->campaignsCount();
         add("campaigns", QStringLiteral("طرح‌ها و جوایز"),
@@ -118,18 +116,20 @@ QList<MenuItem> MenuModel::items() const
         add("referral", QStringLiteral("معرفی به دوستان"),
             QStringLiteral("هر دوست که اشتراک بخرد = ") + fa(days) + QStringLiteral(" روز هدیه"), "amber");
     }
-    add("tv", QStringLiteral("ورود به تلویزیون"), QStringLiteral("کد نمایش‌داده‌شده روی Android TV را وارد کنید"), "default");
+    add("tv", QStringLiteral("ورود به تلویزیون"),
+        QStringLiteral("کد نمایش‌داده‌شده روی Android TV را وارد کنید"), "default");
     const qint64 support = state_->supportUnread();
     add("support", QStringLiteral("پشتیبانی"),
         support < 1 ? QStringLiteral("گفتگو با پشتیبانی داخل برنامه") : fa(support) + QStringLiteral(" پاسخ جدید"),
         "default");
-    add("bypass", QStringLiteral("عبور مستقیم سایت‌های ایرانی"), QStringLiteral("سایت‌های ایرانی بدون فیلترشکن باز شوند"),
-        "default");
+    add("bypass", QStringLiteral("عبور مستقیم سایت‌های ایرانی"),
+        QStringLiteral("سایت‌های ایرانی بدون فیلترشکن باز شوند"), "default");
     add("password", QStringLiteral("تغییر رمز عبور"), QString(), "default");
     if (state_->account()) {
         const bool linked = state_->account()->telegramLinked();
         add("telegram", linked ? QStringLiteral("تلگرام وصل است") : QStringLiteral("اتصال به تلگرام"),
-            linked ? QStringLiteral("کد بازیابی رمز به تلگرامتان می‌آید • برای تغییر، دوباره بزنید")
+            linked ? QStringLiteral(
+                "کد بازیابی رمز به تلگرامتان می‌آید • برای تغییر، دوباره بزنید")
                    : QStringLiteral("برای بازیابی رمز در صورت فراموشی"),
             linked ? "default" : "cyan");
     }
@@ -229,7 +229,9 @@ QCoro::Task<void> MenuModel::linkTelegram()
     if (failure)
         Q_EMIT toast(failure->message, true);
     else
-        Q_EMIT toast(QStringLiteral("در تلگرام دکمه‌ی Start را بزنید، بعد به اپ برگردید."), false);
+        Q_EMIT toast(
+            QStringLiteral("در تلگرام دکمه‌ی Start را بزنید، بعد به اپ برگردید."),
+            false);
 }
 
 QCoro::Task<void> MenuModel::signOut()

@@ -20,7 +20,7 @@ QChar asciiDigit(QChar c)
     return c;
 }
 
-template<typename Keep>
+template <typename Keep>
 QString keepOnly(const QString &text, Keep keep)
 {
     QString out;

@@ -91,7 +91,8 @@ void Navigator::finish(int token, bool shown)
     if (shown)
         Q_EMIT destinationClosed(name);
     if (const auto caller = waiting_.take(token))
-        QMetaObject::invokeMethod(this, [caller] { caller.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [caller] { caller.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace zorvik

@@ -30,9 +30,12 @@ ReferralModel::ReferralModel(AppState &state, QObject *parent)
 void ReferralModel::attach()
 {
     areas_.add([this] { return QVariantList{int(body()), errorText(), busy_}; }, [this] { Q_EMIT viewChanged(); });
-    areas_.add([this] {
-        return QVariantList{myCode(), heroTitle(), heroLine(), invited(), purchased(), earnedDays(), lastStep(), canApply()};
-    }, [this] { Q_EMIT dataChanged(); });
+    areas_.add(
+        [this] {
+            return QVariantList{myCode(),    heroTitle(),  heroLine(), invited(),
+                                purchased(), earnedDays(), lastStep(), canApply()};
+        },
+        [this] { Q_EMIT dataChanged(); });
 }
 
 void ReferralModel::update()
@@ -96,7 +99,8 @@ QString ReferralModel::earnedDays() const
 
 QString ReferralModel::lastStep() const
 {
-    return u"با اولین خرید اشتراکِ دوستتان، "_s + fa(days()) + u" روز به اشتراک شما اضافه می‌شود."_s;
+    return u"با اولین خرید اشتراکِ دوستتان، "_s + fa(days())
+        + u" روز به اشتراک شما اضافه می‌شود."_s;
 }
 
 bool ReferralModel::canApply() const

@@ -27,42 +27,24 @@ QString smartIdOf(bool fanous)
 QVariant ServerRow::value(int role) const
 {
     switch (Role(role)) {
-    case KindRole:
-        return kind == Group ? QStringLiteral("group") : QStringLiteral("server");
-    case CountryRole:
-        return country;
-    case CountryNameRole:
-        return countryName;
-    case SubtitleRole:
-        return subtitle;
-    case OpenRole:
-        return open;
-    case AllLockedRole:
-        return allLocked;
-    case HasSelectedRole:
-        return hasSelected;
-    case FirstRole:
-        return first;
-    case LastRole:
-        return last;
-    case PingKindRole:
-        return pingKind;
-    case PingTextRole:
-        return pingText;
-    case PingClassRole:
-        return pingClass;
-    case ServerIdRole:
-        return serverId;
-    case NameRole:
-        return name;
-    case DescRole:
-        return desc;
-    case LockedRole:
-        return locked;
-    case SelectedRole:
-        return selected;
-    case FavoriteRole:
-        return favorite;
+    case KindRole: return kind == Group ? QStringLiteral("group") : QStringLiteral("server");
+    case CountryRole: return country;
+    case CountryNameRole: return countryName;
+    case SubtitleRole: return subtitle;
+    case OpenRole: return open;
+    case AllLockedRole: return allLocked;
+    case HasSelectedRole: return hasSelected;
+    case FirstRole: return first;
+    case LastRole: return last;
+    case PingKindRole: return pingKind;
+    case PingTextRole: return pingText;
+    case PingClassRole: return pingClass;
+    case ServerIdRole: return serverId;
+    case NameRole: return name;
+    case DescRole: return desc;
+    case LockedRole: return locked;
+    case SelectedRole: return selected;
+    case FavoriteRole: return favorite;
     }
     return {};
 }
@@ -122,12 +104,15 @@ void ServersModel::attach()
     connect(&updateTimer_, &QTimer::timeout, this, &ServersModel::update);
     areas_.add(
         [this] {
-            return QVariantList{fanousTab_, query_, favouritesOnly_, loading_, showSmart(), smartSelected(), showSpinner(),
-                                emptyText()};
+            return QVariantList{fanousTab_,  query_,          favouritesOnly_, loading_,
+                                showSmart(), smartSelected(), showSpinner(),   emptyText()};
         },
         [this] { Q_EMIT viewChanged(); });
-    areas_.add([this] { return QVariantList{pingingAll_, progressDone(), progressTotal()}; },
-               [this] { Q_EMIT progressChanged(); });
+    areas_.add(
+        [this] {
+            return QVariantList{pingingAll_, progressDone(), progressTotal()};
+        },
+        [this] { Q_EMIT progressChanged(); });
     areas_.add([this] { return QVariantList{otherVpnWarning(), tunnelUp()}; }, [this] { Q_EMIT tunnelChanged(); });
 }
 
@@ -238,8 +223,7 @@ ServersModel::Label ServersModel::pingLabel(const QString &serverId) const
         if (vpn_->serverId() == serverId && vpn_->pingMs())
             return {Label::Value, *vpn_->pingMs()};
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -289,14 +273,9 @@ int ServersModel::labelClass(int value)
 void ServersModel::setLabel(ServerRow &row, Label label)
 {
     switch (label.kind) {
-    case Label::None:
-        row.pingKind = QStringLiteral("none");
-        return;
-    case Label::Measuring:
-        row.pingKind = QStringLiteral("measuring");
-        return;
-    case Label::Value:
-        break;
+    case Label::None: row.pingKind = QStringLiteral("none"); return;
+    case Label::Measuring: row.pingKind = QStringLiteral("measuring"); return;
+    case Label::Value: break;
     }
     row.pingKind = QStringLiteral("value");
     row.pingText = labelText(label.value);
@@ -393,7 +372,8 @@ QString ServersModel::emptyText() const
     if (!filtered().isEmpty())
         return QString();
     if (favouritesOnly_)
-        return QStringLiteral("هنوز سروری را به علاقه‌مندی‌ها اضافه نکرده‌اید.");
+        return QStringLiteral(
+            "هنوز سروری را به علاقه‌مندی‌ها اضافه نکرده‌اید.");
     if (fanousTab_ && state_ && state_->fanousGroups().isEmpty())
         return QStringLiteral("فعلاً سرور فانوسی فعال نیست.");
     return QStringLiteral("سروری پیدا نشد.");
@@ -553,8 +533,10 @@ void ServersModel::onPingButton()
     if (!tunnelUp())
         pingAll();
     else
-        Q_EMIT toast(QStringLiteral("برای تست پینگ همه سرورها، اول اتصال را قطع کنید. پینگ سرور فعلی کنار نامش نمایش داده می‌شود."),
-                     false);
+        Q_EMIT toast(
+            QStringLiteral(
+                "برای تست پینگ همه سرورها، اول اتصال را قطع کنید. پینگ سرور فعلی کنار نامش نمایش داده می‌شود."),
+            false);
 }
 
 void ServersModel::toggleGroup(const QString &country)
@@ -587,7 +569,9 @@ void ServersModel::select(const QString &id)
 
 void ServersModel::lockedTapped()
 {
-    Q_EMIT toast(QStringLiteral("این سرور فعلاً غیرفعال است و به‌زودی فعال می‌شود."), false);
+    Q_EMIT toast(
+        QStringLiteral("این سرور فعلاً غیرفعال است و به‌زودی فعال می‌شود."),
+        false);
 }
 
 void ServersModel::closed()
@@ -598,4 +582,3 @@ void ServersModel::closed()
 }
 
 } // namespace zorvik
-

@@ -48,12 +48,12 @@ struct ServerRow {
     Kind kind = Group;
     QString country;
     QString countryName;
-    QString subtitle;     // a head's server count
-    bool open = false;    // a head's group shows its servers
+    QString subtitle;  // a head's server count
+    bool open = false; // a head's group shows its servers
     bool allLocked = false;
-    bool hasSelected = false; // the group holds the chosen server
-    bool first = false;   // the sheet's first head
-    bool last = false;    // the row that closes its group's card
+    bool hasSelected = false;                  // the group holds the chosen server
+    bool first = false;                        // the sheet's first head
+    bool last = false;                         // the row that closes its group's card
     QString pingKind = QStringLiteral("none"); // none, measuring, value
     QString pingText;
     int pingClass = 0;

@@ -60,9 +60,16 @@ QVariant ChatRow::value(int role) const
 
 QHash<int, QByteArray> ChatRow::roleNames()
 {
-    return {{IdRole, "messageId"},   {FromUserRole, "fromUser"},   {TextRole, "text"}, {TextHtmlRole, "textHtml"},
-            {HasImageRole, "hasImage"}, {TimeRole, "time"},           {DayRole, "day"},
-            {PictureRole, "picture"},   {PictureSourceRole, "pictureSource"}, {PictureHeightRole, "pictureHeight"}};
+    return {{IdRole, "messageId"},
+            {FromUserRole, "fromUser"},
+            {TextRole, "text"},
+            {TextHtmlRole, "textHtml"},
+            {HasImageRole, "hasImage"},
+            {TimeRole, "time"},
+            {DayRole, "day"},
+            {PictureRole, "picture"},
+            {PictureSourceRole, "pictureSource"},
+            {PictureHeightRole, "pictureHeight"}};
 }
 
 SupportModel::SupportModel(QObject *parent)
@@ -167,8 +174,8 @@ void SupportModel::update()
         row.fromUser = m.fromUser;
         row.text = m.text;
         if (!m.text.isEmpty())
-            row.textHtml = u"<div style=\"line-height:24px\">"_s
-                + m.text.toHtmlEscaped().replace(u'\n', u"<br>"_s) + u"</div>"_s;
+            row.textHtml =
+                u"<div style=\"line-height:24px\">"_s + m.text.toHtmlEscaped().replace(u'\n', u"<br>"_s) + u"</div>"_s;
         row.hasImage = m.image;
         const QDateTime at = QDateTime::fromSecsSinceEpoch(m.at);
         row.time = timeText(at);

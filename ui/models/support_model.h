@@ -46,7 +46,7 @@ struct ChatRow {
     QString time; // "۰۹:۰۵"
     QString day;  // the day label when this message starts a day, else ""
     int picture = NoPicture;
-    QString pictureSource;  // image://support/... once downloaded
+    QString pictureSource;   // image://support/... once downloaded
     int pictureHeight = 140; // at the bubble's 220 pixels of width
 
     bool operator==(const ChatRow &) const = default;

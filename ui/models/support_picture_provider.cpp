@@ -49,7 +49,8 @@ QImage SupportPictureProvider::requestImage(const QString &id, QSize *size, cons
         const double bound = double(kMaxSide) / std::max(full.width(), full.height());
         const double scale = std::min({1.0, bound, byWidth > 0 || byHeight > 0 ? std::max(byWidth, byHeight) : 1.0});
         if (scale < 1.0)
-            reader.setScaledSize(QSize(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale))));
+            reader.setScaledSize(
+                QSize(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale))));
     }
     const QImage image = reader.read();
     if (size)

@@ -49,14 +49,10 @@ TrayModel::Status TrayModel::status() const
     if (!vpn_)
         return Status::Disconnected;
     switch (vpn_->state()) {
-    case VpnState::Disconnected:
-        return Status::Disconnected;
-    case VpnState::Connecting:
-        return Status::Connecting;
-    case VpnState::Disconnecting:
-        return Status::Disconnecting;
-    case VpnState::Connected:
-        return vpn_->restrict() ? Status::Restricted : Status::Connected;
+    case VpnState::Disconnected: return Status::Disconnected;
+    case VpnState::Connecting: return Status::Connecting;
+    case VpnState::Disconnecting: return Status::Disconnecting;
+    case VpnState::Connected: return vpn_->restrict() ? Status::Restricted : Status::Connected;
     }
     return Status::Disconnected;
 }
@@ -75,20 +71,14 @@ QString TrayModel::tooltip() const
     const QString server = serverInUse();
     QString line;
     switch (status()) {
-    case Status::SignedOut:
-        line = QStringLiteral("وارد حساب نشده‌اید");
-        break;
-    case Status::Disconnected:
-        line = QStringLiteral("قطع است");
-        break;
+    case Status::SignedOut: line = QStringLiteral("وارد حساب نشده‌اید"); break;
+    case Status::Disconnected: line = QStringLiteral("قطع است"); break;
     case Status::Connecting:
         line = vpn_ && vpn_->switching() ? QStringLiteral("در حال تعویض لوکیشن…")
-               : server.isEmpty()        ? QStringLiteral("در حال اتصال…")
+            : server.isEmpty()           ? QStringLiteral("در حال اتصال…")
                                          : QStringLiteral("در حال اتصال به «%1»…").arg(server);
         break;
-    case Status::Disconnecting:
-        line = QStringLiteral("در حال قطع اتصال…");
-        break;
+    case Status::Disconnecting: line = QStringLiteral("در حال قطع اتصال…"); break;
     case Status::Connected:
         line = server.isEmpty() ? QStringLiteral("متصل") : QStringLiteral("متصل به «%1»").arg(server);
         break;
@@ -104,21 +94,12 @@ QList<TrayModel::Item> TrayModel::items() const
 {
     QList<Item> list{{Action::Show, QStringLiteral("نمایش پنجره"), true}};
     switch (status()) {
-    case Status::SignedOut:
-        break;
-    case Status::Disconnected:
-        list.append({Action::Power, QStringLiteral("اتصال"), true});
-        break;
-    case Status::Connecting:
-        list.append({Action::Power, QStringLiteral("لغو اتصال"), true});
-        break;
-    case Status::Disconnecting:
-        list.append({Action::Power, QStringLiteral("در حال قطع اتصال…"), false});
-        break;
+    case Status::SignedOut: break;
+    case Status::Disconnected: list.append({Action::Power, QStringLiteral("اتصال"), true}); break;
+    case Status::Connecting: list.append({Action::Power, QStringLiteral("لغو اتصال"), true}); break;
+    case Status::Disconnecting: list.append({Action::Power, QStringLiteral("در حال قطع اتصال…"), false}); break;
     case Status::Connected:
-    case Status::Restricted:
-        list.append({Action::Power, QStringLiteral("قطع اتصال"), true});
-        break;
+    case Status::Restricted: list.append({Action::Power, QStringLiteral("قطع اتصال"), true}); break;
     }
     list.append({Action::Quit, QStringLiteral("خروج"), true});
     return list;
@@ -140,26 +121,19 @@ void TrayModel::update()
 void TrayModel::trigger(Action action)
 {
     switch (action) {
-    case Action::Show:
-        Q_EMIT showWindowRequested();
-        return;
-    case Action::Quit:
-        Q_EMIT quitRequested();
-        return;
+    case Action::Show: Q_EMIT showWindowRequested(); return;
+    case Action::Quit: Q_EMIT quitRequested(); return;
     case Action::Power:
         if (status() == Status::SignedOut)
             return;
         switch (HomeModel::powerStep(state_, vpn_)) {
-        case HomeModel::PowerStep::None:
-            return;
+        case HomeModel::PowerStep::None: return;
         case HomeModel::PowerStep::Buy:
             // The buy dialog is the window's: bring it up there.
             Q_EMIT showWindowRequested();
             ModelContext::hub()->requestBuyDialog();
             return;
-        case HomeModel::PowerStep::Toggle:
-            vpn_->toggle();
-            return;
+        case HomeModel::PowerStep::Toggle: vpn_->toggle(); return;
         }
     }
 }
@@ -167,18 +141,12 @@ void TrayModel::trigger(Action action)
 QString TrayModel::statusName(Status status)
 {
     switch (status) {
-    case Status::SignedOut:
-        return QStringLiteral("signedOut");
-    case Status::Disconnected:
-        return QStringLiteral("disconnected");
-    case Status::Connecting:
-        return QStringLiteral("connecting");
-    case Status::Disconnecting:
-        return QStringLiteral("disconnecting");
-    case Status::Connected:
-        return QStringLiteral("connected");
-    case Status::Restricted:
-        return QStringLiteral("restricted");
+    case Status::SignedOut: return QStringLiteral("signedOut");
+    case Status::Disconnected: return QStringLiteral("disconnected");
+    case Status::Connecting: return QStringLiteral("connecting");
+    case Status::Disconnecting: return QStringLiteral("disconnecting");
+    case Status::Connected: return QStringLiteral("connected");
+    case Status::Restricted: return QStringLiteral("restricted");
     }
     return QString();
 }

@@ -28,8 +28,8 @@ DWORD run(std::wstring commandLine)
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
         return 0xFFFFFFFF;
     WaitForSingleObject(process.hProcess, 30000);
     DWORD code = 0xFFFFFFFF;
@@ -116,16 +116,23 @@ TEST_CASE("elevation decision: flag, elevated state and relaunch outcome")
         {L"z.exe --x--no-elevate", std::nullopt, true, false, false, false},
         {L"z.exe", true, true, true, false, false},
         {L"z.exe", false, true, true, true, true},
-        {L"z.exe", false, false, true, true, false},           // consent declined
-        {L"z.exe", std::nullopt, true, true, true, true},      // token unreadable
+        {L"z.exe", false, false, true, true, false},      // consent declined
+        {L"z.exe", std::nullopt, true, true, true, true}, // token unreadable
         {L"z.exe", std::nullopt, false, true, true, false},
     };
     for (const auto &c : cases) {
         CAPTURE(toUtf8(c.line));
         bool queried = false, relaunched = false;
         const bool exit = relaunchDecision(
-            c.line, [&] { queried = true; return c.elevated; },
-            [&] { relaunched = true; return c.relaunchSucceeds; });
+            c.line,
+            [&] {
+                queried = true;
+                return c.elevated;
+            },
+            [&] {
+                relaunched = true;
+                return c.relaunchSucceeds;
+            });
         CHECK(queried == c.expectQuery);
         CHECK(relaunched == c.expectRelaunch);
         CHECK(exit == c.expectExit);
@@ -154,7 +161,8 @@ TEST_CASE("title bar theme follows AppsUseLightTheme")
     CHECK(appsUseLightTheme() == false);
     CHECK(darkTitleBarFor(readDword(HKEY_CURRENT_USER,
                                     L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                    L"AppsUseLightTheme")) == true);
+                                    L"AppsUseLightTheme"))
+          == true);
 
     REQUIRE(run(std::wstring(L"reg.exe add ") + kPersonalize + L" /v AppsUseLightTheme /t REG_DWORD /d 1 /f") == 0);
     CHECK(appsUseLightTheme() == true);
@@ -165,8 +173,8 @@ TEST_CASE("title bar theme follows AppsUseLightTheme")
     CHECK(darkTitleBarFor(std::nullopt) == std::nullopt);
 
     // Missing value: the window attribute is left alone.
-    HWND window = CreateWindowExW(0, L"STATIC", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExW(0, L"STATIC", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(window != nullptr);
     CHECK(applyTitleBarTheme(window) == false);
     DestroyWindow(window);
@@ -178,12 +186,9 @@ TEST_CASE("window placement scales by dpi / 96, truncated toward zero")
         unsigned dpi;
         Rect expected;
     } cases[] = {
-        {96, {80, 40, 460, 860}},
-        {120, {100, 50, 575, 1075}},
-        {144, {120, 60, 690, 1290}},
-        {168, {140, 70, 805, 1505}},
-        {192, {160, 80, 920, 1720}},
-        {97, {80, 40, 464, 868}}, // 80.83, 40.41, 464.79, 868.95
+        {96, {80, 40, 460, 860}},    {120, {100, 50, 575, 1075}},
+        {144, {120, 60, 690, 1290}}, {168, {140, 70, 805, 1505}},
+        {192, {160, 80, 920, 1720}}, {97, {80, 40, 464, 868}}, // 80.83, 40.41, 464.79, 868.95
     };
     for (const auto &c : cases) {
         CAPTURE(c.dpi);
@@ -238,7 +243,9 @@ TEST_CASE("device information: computer name and the SQMClient machine id")
 {
     CHECK(computerName().has_value());
     const wchar_t *key = L"HKLM\\SOFTWARE\\Microsoft\\SQMClient";
-    REQUIRE(run(std::wstring(L"reg.exe add ") + key + L" /v MachineId /t REG_SZ /d {6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB} /f") == 0);
+    REQUIRE(run(std::wstring(L"reg.exe add ") + key
+                + L" /v MachineId /t REG_SZ /d {6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB} /f")
+            == 0);
     CHECK(machineId() == std::string("{6F1A2B3C-aaaa-4BCD-9e0f-0123456789AB}"));
     REQUIRE(run(std::wstring(L"reg.exe delete ") + key + L" /v MachineId /f") == 0);
     CHECK(machineId() == std::nullopt);
@@ -253,10 +260,12 @@ void setProxy(std::optional<DWORD> enable, std::optional<std::wstring> server)
 {
     if (enable)
         REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyEnable /t REG_DWORD /d "
-                    + std::to_wstring(*enable) + L" /f") == 0);
+                    + std::to_wstring(*enable) + L" /f")
+                == 0);
     if (server)
-        REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyServer /t REG_SZ /d \"" + *server
-                    + L"\" /f") == 0);
+        REQUIRE(
+            run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyServer /t REG_SZ /d \"" + *server + L"\" /f")
+            == 0);
 }
 
 std::optional<DWORD> proxyEnable()
@@ -334,7 +343,8 @@ TEST_CASE("system proxy: recover does nothing while our setting is off")
 TEST_CASE("system proxy: recover switches off our leftover and keeps the rest")
 {
     setProxy(1, std::wstring(L"127.0.0.1:10808"));
-    REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyOverride /t REG_SZ /d \"left;as;is\" /f") == 0);
+    REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyOverride /t REG_SZ /d \"left;as;is\" /f")
+            == 0);
     winproxy::recover();
     CHECK(proxyEnable() == 0u);
     CHECK(proxyValue(L"ProxyServer") == std::wstring(L"127.0.0.1:10808"));
@@ -348,8 +358,10 @@ TEST_CASE("system proxy: recover switches off our leftover and keeps the rest")
 
 TEST_CASE("system proxy: leftover recognition")
 {
-    CHECK(winproxy::isOurLeftover("    ProxyEnable    REG_DWORD    0x1\r\n    ProxyServer    REG_SZ    127.0.0.1:10808"));
-    CHECK(!winproxy::isOurLeftover("    ProxyEnable    REG_DWORD    0x0\r\n    ProxyServer    REG_SZ    127.0.0.1:10808"));
+    CHECK(
+        winproxy::isOurLeftover("    ProxyEnable    REG_DWORD    0x1\r\n    ProxyServer    REG_SZ    127.0.0.1:10808"));
+    CHECK(!winproxy::isOurLeftover(
+        "    ProxyEnable    REG_DWORD    0x0\r\n    ProxyServer    REG_SZ    127.0.0.1:10808"));
     CHECK(!winproxy::isOurLeftover("    proxyenable    REG_DWORD    0x1\r\n    127.0.0.1:10808"));
     CHECK(!winproxy::isOurLeftover("    ProxyEnable    REG_DWORD    0x1\r\n    ProxyServer    REG_SZ    other:1"));
 }
@@ -397,7 +409,8 @@ TEST_CASE("system proxy: reg is run from the system folder, never looked up")
 TEST_CASE("system proxy: the user's own proxy comes back after our connection")
 {
     setProxy(1, std::wstring(L"proxy.corp.example:3128"));
-    REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyOverride /t REG_SZ /d \"*.corp;<local>\" /f") == 0);
+    REQUIRE(run(std::wstring(L"reg.exe add \"") + kInternet + L"\" /v ProxyOverride /t REG_SZ /d \"*.corp;<local>\" /f")
+            == 0);
     const proxy::Values user = proxy::userValues(winproxy::shape(), winproxy::read());
     CHECK(user.at("ProxyEnable") == std::optional<std::string>("1"));
     CHECK(user.at("ProxyServer") == std::optional<std::string>("proxy.corp.example:3128"));
@@ -601,8 +614,8 @@ TEST_CASE("session end: a real window agrees, cleans up once before answering, a
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"ZorvikSessionTest";
     REQUIRE(RegisterClassW(&windowClass) != 0);
-    HWND window = CreateWindowExW(0, L"ZorvikSessionTest", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExW(0, L"ZorvikSessionTest", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
     REQUIRE(window != nullptr);
 
     int cleanUps = 0;
@@ -638,8 +651,8 @@ TEST_CASE("session end: a real window agrees, cleans up once before answering, a
 TEST_CASE("session end: the hold needs a window and a reason")
 {
     CHECK_FALSE(holdSessionEnd(nullptr, "x"));
-    HWND window = CreateWindowExW(0, L"STATIC", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window =
+        CreateWindowExW(0, L"STATIC", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     REQUIRE(window != nullptr);
     CHECK_FALSE(holdSessionEnd(window, ""));
     // Whether this system shows reasons is its own affair; the call must be
