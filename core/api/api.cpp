@@ -44,7 +44,9 @@ bool isTransportError(QNetworkReply::NetworkError error)
 
 Json Api::decodeEnvelope(int status, const QByteArray &content)
 {
-    const std::optional<Json> parsed = json::parse(content);
+    // Not const: a good answer is moved out, never copied (the server list
+    // and the test configurations are megabytes).
+    std::optional<Json> parsed = json::parse(content);
     if (!parsed || !parsed->is_object())
         throw ApiException(status, QStringLiteral("bad_response"),
                            QStringLiteral("پاسخ نامعتبر از سرور (%1)").arg(status));
