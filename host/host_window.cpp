@@ -55,7 +55,7 @@ private:
     // Windows waits about five seconds for a window that holds the end
     // with a reason before it offers to end it anyway.
     static constexpr int kSessionEndCapMs = 4500;
-    HostWindow *window_;
+    [[maybe_unused]] HostWindow *window_; // (read on Windows only)
     platform::SessionEndHandler sessionEnd_;
 };
 

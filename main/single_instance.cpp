@@ -37,11 +37,11 @@ QString SingleInstance::serverName() const
     const QString folder = QDir(dataDir_).absolutePath();
     // Short enough for a socket address, and per user: the data folder is.
     const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256);
-    const QString name = QStringLiteral("zorvik-vpn-") + QString::fromLatin1(hash.toHex().left(24));
+    QString name = QStringLiteral("zorvik-vpn-") + QString::fromLatin1(hash.toHex().left(24));
 #ifdef Q_OS_UNIX
     // A bare name is a file in the shared temporary folder, where another
     // user could take it first: the socket lives in the user's own folder.
-    const QString inData = QDir(folder).filePath(QStringLiteral("instance.sock"));
+    QString inData = QDir(folder).filePath(QStringLiteral("instance.sock"));
     if (QFile::encodeName(inData).size() < 100) // what a socket address holds
         return inData;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

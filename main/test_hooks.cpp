@@ -152,7 +152,7 @@ private:
             value = value.value<QJSValue>().toVariant();
         if (value.canConvert<QObject *>() && value.value<QObject *>())
             return value.value<QObject *>()->objectName();
-        const QJsonValue json = QJsonValue::fromVariant(value);
+        QJsonValue json = QJsonValue::fromVariant(value);
         if (json.isNull() && value.isValid())
             return value.toString();
         return json;
@@ -339,12 +339,12 @@ private:
         }
         // firstFrameAt: when the first frame was on screen, on the
         // monotonic clock (milliseconds), for start-up measurements.
-        const QJsonObject answer{{"ok", true},
-                                 {"items", int(items.size())},
-                                 {"frames", frames_},
-                                 {"firstFrameAt", double(firstFrameAt_)},
-                                 {"longestFrameGapMs", double(longestFrameGap_)},
-                                 {"popups", popups}};
+        QJsonObject answer{{"ok", true},
+                           {"items", int(items.size())},
+                           {"frames", frames_},
+                           {"firstFrameAt", double(firstFrameAt_)},
+                           {"longestFrameGapMs", double(longestFrameGap_)},
+                           {"popups", popups}};
         if (command.value(u"reset").toBool()) {
             frames_ = 0;
             longestFrameGap_ = 0;

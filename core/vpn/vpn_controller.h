@@ -74,7 +74,7 @@ public:
     QCoro::Task<bool> pingServers(Json entries, PingTest::ResultHandler onResult);
     void stopPingTest() { pingTest_.stopPingTest(); }
     static bool otherVpnActive() { return PingTest::otherVpnActive(); }
-    static QCoro::Task<int> tcpPing(QString host, quint16 port) { return probes::tcpPing(host, port); }
+    static QCoro::Task<int> tcpPing(QString host, quint16 port) { return probes::tcpPing(std::move(host), port); }
 
     // Whether no request that made or ends a backend session is still
     // under way (a given-up /v1/connect, a release); the application waits

@@ -28,7 +28,7 @@ QString PictureProvider::sourceFor(const QString &name, QSize fit)
     if (!pattern.match(name).hasMatch())
         return {};
     if (fit.isValid() && !fit.isEmpty() && fit.width() <= kSmallSide && fit.height() <= kSmallSide) {
-        const QString small = QStringLiteral(":/assets/images/%1_%2.png").arg(name).arg(kSmallSide);
+        QString small = QStringLiteral(":/assets/images/%1_%2.png").arg(name).arg(kSmallSide);
         if (QFile::exists(small))
             return small;
     }
@@ -52,7 +52,7 @@ QImage PictureProvider::read(const QString &name, QSize fit)
 
 QImage PictureProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    const QImage picture = read(id, requestedSize);
+    QImage picture = read(id, requestedSize);
     if (size)
         *size = picture.size();
     return picture;

@@ -19,8 +19,9 @@ void blurLine(const float *in, float *out, int n, int step, const std::vector<fl
         float sum = 0;
         for (int k = -half; k <= half; ++k) {
             const int j = i + k;
+            const int at = k + half;
             if (j >= 0 && j < n)
-                sum += in[j * step] * kernel[size_t(k + half)];
+                sum += in[j * step] * kernel[size_t(at)];
         }
         out[i * step] = sum;
     }
@@ -62,8 +63,10 @@ QImage ShadowProvider::render(QSizeF box, qreal corner, int radius, const QColor
     const int half = std::max(1, int(std::ceil(radius * scale)));
     std::vector<float> kernel(size_t(2 * half + 1));
     float total = 0;
-    for (int k = -half; k <= half; ++k)
-        total += kernel[size_t(k + half)] = std::exp(-float(k * k) / (2 * deviation * deviation));
+    for (int k = -half; k <= half; ++k) {
+        const int at = k + half;
+        total += kernel[size_t(at)] = std::exp(-float(k * k) / (2 * deviation * deviation));
+    }
     for (float &v : kernel)
         v /= total;
     std::vector<float> a(size_t(width) * size_t(height)), b(a.size());

@@ -967,7 +967,7 @@ QString BuyModel::paymentKind() const
 {
     if (!payment_)
         return {};
-    const QString status = statusOf(*payment_);
+    QString status = statusOf(*payment_);
     for (const char *known : {"awaiting_receipt", "review", "awaiting_payment", "paid", "rejected", "error"})
         if (status == QLatin1String(known))
             return status;

@@ -357,10 +357,9 @@ void CampaignsModel::update()
             card.fraction = fractionOf(shownProgress(c), need);
         }
         const qint64 endAt = json::cut(c, "end_at", 0);
-        if (open && endAt > 0)
+        // Running, or ended but neither done nor sold out ("تمام شد").
+        if ((open && endAt > 0) || (ended && !isDone(c) && !isSoldOut(c)))
             card.timeLeft = u"مانده: "_s + left(endAt, t);
-        else if (ended && !isDone(c) && !isSoldOut(c))
-            card.timeLeft = u"مانده: "_s + left(endAt, t); // "تمام شد"
         const Json *placesLeft = json::member(c, "slots_left");
         if (open && placesLeft && placesLeft->is_number())
             card.places = fa(json::cut(c, "slots_left", 0)) + u" جای خالی"_s;

@@ -631,10 +631,9 @@ void HomeModel::onVpn()
 {
     if (!vpn_)
         return;
-    if (const auto notice = vpn_->notice()) {
-        const QString text = *notice;
+    if (const std::optional<QString> notice = vpn_->notice()) { // a copy: cleared next
         vpn_->clearNotice();
-        Q_EMIT toast(text, false);
+        Q_EMIT toast(*notice, false);
     }
     const std::optional<QString> error = vpn_->error();
     if (!error) {

@@ -52,7 +52,7 @@ QImage SupportPictureProvider::requestImage(const QString &id, QSize *size, cons
             reader.setScaledSize(
                 QSize(std::max(1, int(full.width() * scale)), std::max(1, int(full.height() * scale))));
     }
-    const QImage image = reader.read();
+    QImage image = reader.read();
     if (size)
         *size = image.size();
     return image;

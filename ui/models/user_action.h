@@ -40,7 +40,8 @@ public:
     {
         QPointer<Model> self(model);
         auto task = run(std::move(operation));
-        const std::optional<ActionFailure> failure = co_await std::move(task);
+        // (clang-tidy takes the coroutine's copy of its parameter for a use.)
+        const std::optional<ActionFailure> failure = co_await std::move(task); // NOLINT(bugprone-use-after-move)
         if (self && failure)
             Q_EMIT self->toast(failure->message, true);
     }
