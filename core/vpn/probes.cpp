@@ -57,7 +57,7 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16
     timer->start(limit);
     co_await qCoro(timer.get(), &QTimer::timeout);
     QObject::disconnect(socket, nullptr, timer.get(), nullptr);
-    co_return done &&connected && socket->state() == QAbstractSocket::ConnectedState;
+    co_return (done && connected && socket->state() == QAbstractSocket::ConnectedState);
 }
 
 // Waits until the condition holds, woken by the socket (data or a change
@@ -205,7 +205,7 @@ QCoro::Task<int> connectTime(QString host, quint16 port, std::chrono::millisecon
     const bool connected = co_await connectWithin(socket.get(), host, port, limit);
     const qint64 ms = watch.elapsed();
     socket->abort();
-    co_return connected &&ms < limit.count() ? int(ms) : -1;
+    co_return (connected && ms < limit.count()) ? int(ms) : -1;
 }
 
 QCoro::Task<int> tcpPing(QString host, quint16 port, Limits limits)

@@ -238,7 +238,7 @@ QCoro::Task<bool> WinProxy::inForce()
     co_return ours;
 #else
     const auto current = co_await readGnome();
-    co_return current &&proxy::isOurs(gnomeShape(), *current);
+    co_return (current && proxy::isOurs(gnomeShape(), *current));
 #endif
 }
 
