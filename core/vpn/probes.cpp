@@ -1,5 +1,7 @@
 #include "vpn/probes.h"
 
+#include "common/sockets.h"
+
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -19,46 +21,6 @@
 namespace zorvik::probes {
 
 namespace {
-
-// Objects that a resumed coroutine may be inside the signal of go later.
-struct DeleteLater {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, DeleteLater>;
-
-// Connects with a limit. A refused connection fails at once, unlike a wait
-// for the connected signal alone.
-QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16 port, std::chrono::milliseconds limit)
-{
-    Owned<QTimer> timer(new QTimer);
-    timer->setSingleShot(true);
-    bool done = false;
-    bool connected = false;
-    // Queued, so the coroutine never resumes inside the socket's own signal.
-    QObject::connect(
-        socket, &QTcpSocket::connected, timer.get(),
-        [&] {
-            done = connected = true;
-            timer->start(0);
-        },
-        Qt::QueuedConnection);
-    QObject::connect(
-        socket, &QTcpSocket::errorOccurred, timer.get(),
-        [&] {
-            done = true;
-            timer->start(0);
-        },
-        Qt::QueuedConnection);
-    // Unbuffered: the few bytes a probe writes go straight to the system,
-    // instead of into a 16 KiB buffer of their own (a thousand probes run
-    // at once).
-    socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
-    timer->start(limit);
-    co_await qCoro(timer.get(), &QTimer::timeout);
-    QObject::disconnect(socket, nullptr, timer.get(), nullptr);
-    co_return (done && connected && socket->state() == QAbstractSocket::ConnectedState);
-}
 
 // Waits until the condition holds, woken by the socket (data or a change
 // of state) rather than by a poll, which would add its period to each step
@@ -88,21 +50,14 @@ bool has204(const QByteArray &head)
 
 QCoro::Task<void> socketChange(const QTcpSocket *socket, qint64 limitMs)
 {
-    // One single-shot timer: due at the limit, or at once after a change.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(int(std::max<qint64>(1, limitMs)));
-    const auto now = [&wake] { wake.start(0); };
-    QObject::connect(socket, &QAbstractSocket::stateChanged, &wake, now);
-    QObject::connect(socket, &QIODevice::readyRead, &wake, now);
-    co_await qCoro(wake).waitForTimeout();
+    return sockets::socketChange(socket, limitMs);
 }
 
 QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits, std::shared_ptr<const std::atomic<bool>> stopped)
 {
     QElapsedTimer overall;
     overall.start();
-    Owned<QTcpSocket> socket(new QTcpSocket);
+    sockets::Owned<QTcpSocket> socket(new QTcpSocket);
     QByteArray buffer;
     QObject::connect(
         socket.get(), &QTcpSocket::readyRead, socket.get(),
@@ -116,12 +71,14 @@ QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits, std::shar
         return -1;
     };
 
-    bool connected = co_await connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
+    bool connected =
+        co_await sockets::connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
     while (!connected && socket->error() == QAbstractSocket::ConnectionRefusedError
            && overall.elapsed() + refusedRetryMs < limits.refusedFor.count() && !(stopped && stopped->load())) {
         socket->abort();
         co_await QCoro::sleepFor(std::chrono::milliseconds(refusedRetryMs));
-        connected = co_await connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
+        connected =
+            co_await sockets::connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
     }
     if (!connected)
         co_return fail();
@@ -164,7 +121,7 @@ QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits, std::shar
 
 QCoro::Task<int> httpProbe(QString url, Limits limits)
 {
-    Owned<QNetworkAccessManager> client(new QNetworkAccessManager);
+    sockets::Owned<QNetworkAccessManager> client(new QNetworkAccessManager);
     client->setProxy(QNetworkProxy::NoProxy);
     client->setAutoDeleteReplies(false);
     QElapsedTimer overall;
@@ -175,9 +132,9 @@ QCoro::Task<int> httpProbe(QString url, Limits limits)
         request.setTransferTimeout(int(limits.httpConnect.count()));
         QElapsedTimer watch;
         watch.start();
-        Owned<QNetworkReply> reply(client->get(request));
+        sockets::Owned<QNetworkReply> reply(client->get(request));
         // The whole probe of one host has one limit.
-        Owned<QTimer> limit(new QTimer);
+        sockets::Owned<QTimer> limit(new QTimer);
         limit->setSingleShot(true);
         QObject::connect(limit.get(), &QTimer::timeout, reply.get(), &QNetworkReply::abort);
         limit->start(std::max<qint64>(0, limits.perHost.count() - overall.elapsed()));
@@ -199,33 +156,12 @@ QCoro::Task<int> httpProbe(QString url, Limits limits)
 
 QCoro::Task<int> connectTime(QString host, quint16 port, std::chrono::milliseconds limit)
 {
-    Owned<QTcpSocket> socket(new QTcpSocket);
-    QElapsedTimer watch;
-    watch.start();
-    const bool connected = co_await connectWithin(socket.get(), host, port, limit);
-    const qint64 ms = watch.elapsed();
-    socket->abort();
-    co_return (connected && ms < limit.count()) ? int(ms) : -1;
+    return sockets::connectTime(std::move(host), port, limit);
 }
 
 QCoro::Task<int> tcpPing(QString host, quint16 port, Limits limits)
 {
-    int best = -1;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Owned<QTcpSocket> socket(new QTcpSocket);
-        QElapsedTimer watch;
-        watch.start();
-        const bool connected = co_await connectWithin(socket.get(), host, port, limits.tcpConnect);
-        const int ms = int(watch.elapsed());
-        socket->abort();
-        if (!connected) {
-            if (attempt == 0)
-                co_return -1;
-            break;
-        }
-        best = best < 0 ? ms : std::min(best, ms);
-    }
-    co_return std::max(1, best);
+    return sockets::tcpPing(std::move(host), port, limits.tcpConnect);
 }
 
 QCoro::Task<int> probe(bool fullTunnel, QStringList checkHosts, quint16 socksPort, Limits limits)

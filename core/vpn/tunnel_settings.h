@@ -1,12 +1,10 @@
 #pragma once
 
+#include "common/local_ports.h"
+
 #include <QStringList>
 
 namespace zorvik {
-
-// Fixed local endpoints of the tunnel core.
-inline constexpr quint16 kSocksPort = 10807;
-inline constexpr quint16 kHttpPort = 10808;
 
 // The tunnel's build settings, with the development overrides where built.
 struct TunnelSettings {

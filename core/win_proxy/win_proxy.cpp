@@ -2,8 +2,8 @@
 
 #include "app_state/settings_store.h"
 #include "common/json.h"
-#include "vpn/probes.h"
-#include "vpn/tunnel_settings.h"
+#include "common/local_ports.h"
+#include "common/sockets.h"
 #include "zorvik_platform/proxy_values.h"
 
 #include <qcoro/qcorotimer.h>
@@ -176,9 +176,7 @@ bool WinProxy::gnomeAvailable()
 
 QCoro::Task<bool> WinProxy::httpReady()
 {
-    probes::Limits limits;
-    limits.tcpConnect = std::chrono::milliseconds(2000);
-    const int ms = co_await probes::tcpPing(QStringLiteral("127.0.0.1"), kHttpPort, limits);
+    const int ms = co_await sockets::tcpPing(QStringLiteral("127.0.0.1"), kHttpPort, std::chrono::milliseconds(2000));
     co_return ms > 0;
 }
 
