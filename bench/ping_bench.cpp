@@ -73,7 +73,7 @@ struct Devserver {
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token);
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromPath(qs(ready["ca"].get<std::string>())));
+        tls.setCaCertificates(QSslCertificate::fromPath(toQString(ready["ca"].get<std::string>())));
         request.setSslConfiguration(tls);
         std::unique_ptr<QNetworkReply> reply(nam.post(request, body));
         QCoro::waitFor(qCoro(reply.get()).waitForFinished(std::chrono::seconds(20)));
@@ -211,8 +211,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "could not start the devserver\n");
         return 1;
     }
-    const QString api = qs(server.ready["api"].get<std::string>());
-    const QString control = qs(server.ready["control"].get<std::string>());
+    const QString api = toQString(server.ready["api"].get<std::string>());
+    const QString control = toQString(server.ready["control"].get<std::string>());
     qputenv("ZORVIK_XRAY", ZORVIK_BINARY_DIR "/bin/xray");
     qputenv("V2RAY_LOCATION_ASSET", server.ready["assets"].get<std::string>().c_str());
     server.call(control + "/control/seed-servers", QByteArray("{\"count\":") + QByteArray::number(largest) + "}");
@@ -224,8 +224,8 @@ int main(int argc, char **argv)
         if (entry["id"].get<std::string>().rfind("x-", 0) == 0)
             seeded.push_back(entry);
 
-    const QStringList hosts = qs(server.ready["check_hosts"].get<std::string>()).split(u',');
-    const QString xray = qs(std::string(ZORVIK_BINARY_DIR "/bin/xray"));
+    const QStringList hosts = toQString(server.ready["check_hosts"].get<std::string>()).split(u',');
+    const QString xray = toQString(std::string(ZORVIK_BINARY_DIR "/bin/xray"));
     printf("%6s %9s %9s %11s %10s %7s %8s %6s %10s %9s %9s\n", "N", "total_ms", "ready_ms", "complete_ms", "floor_ms",
            "ratio", "speedup", "bound", "second_ms", "alone_ms", "ok");
     for (int n : sizes) {

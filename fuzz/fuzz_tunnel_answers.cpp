@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         restrictValue ? zorvik::VpnController::restrictOf(*restrictValue) : std::nullopt;
     if (!zorvik::VpnController::sameRestrict(restrict, restrict))
         __builtin_trap();
-    (void)zorvik::json::cutOptional(zorvik::json::member(*answer, "heartbeat_interval"));
+    (void)zorvik::json::wholeNumberOf(zorvik::json::member(*answer, "heartbeat_interval"));
     (void)zorvik::json::isTrue(*answer, "stop");
     (void)zorvik::json::textOr(*answer, "message", QString());
     const Json *servers = zorvik::json::member(*answer, "servers");

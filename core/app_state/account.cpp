@@ -54,22 +54,22 @@ qint64 Account::daysLeft() const
     const Json *days = json::member(object_, "days_left");
     if ((!days || days->is_null()) && json::member(object_, "seconds_left"))
         return std::max<qint64>(0, secondsLeft()) / 86400;
-    return json::cut(object_, "days_left", 0);
+    return json::wholeNumber(object_, "days_left", 0);
 }
 
 qint64 Account::secondsLeft() const
 {
-    return json::cut(object_, "seconds_left", 0);
+    return json::wholeNumber(object_, "seconds_left", 0);
 }
 
 qint64 Account::expireAt() const
 {
-    return json::cut(object_, "expire_at", 0);
+    return json::wholeNumber(object_, "expire_at", 0);
 }
 
 qint64 Account::maxDevices() const
 {
-    return json::cut(object_, "max_devices", 1);
+    return json::wholeNumber(object_, "max_devices", 1);
 }
 
 const Json *Account::usage() const
@@ -86,13 +86,13 @@ bool Account::hasUsage() const
 qint64 Account::usedBytes() const
 {
     const Json *u = usage();
-    return u ? json::cut(*u, "used", 0) : 0;
+    return u ? json::wholeNumber(*u, "used", 0) : 0;
 }
 
 qint64 Account::limitBytes() const
 {
     const Json *u = usage();
-    return u ? json::cut(*u, "limit", 0) : 0;
+    return u ? json::wholeNumber(*u, "limit", 0) : 0;
 }
 
 bool Account::limited() const

@@ -21,11 +21,11 @@ ApiException malformedSignIn(const Json &response)
 Json AppState::authBody(const QString &username, const QString &password) const
 {
     Json body = Json::object();
-    body["username"] = ss(username.trimmed().toLower());
-    body["password"] = ss(password);
-    body["device_id"] = ss(deviceId_);
-    body["device_name"] = ss(deviceName_);
-    body["platform"] = ss(platform_);
+    body["username"] = toStdString(username.trimmed().toLower());
+    body["password"] = toStdString(password);
+    body["device_id"] = toStdString(deviceId_);
+    body["device_name"] = toStdString(deviceName_);
+    body["platform"] = toStdString(platform_);
     return body;
 }
 
@@ -34,9 +34,9 @@ QCoro::Task<void> AppState::saveLogin(const Json &response)
     const Json *token = json::member(response, "token");
     // A token that could break the request's headers, or an empty one, is
     // never taken or sent.
-    if (!token || !token->is_string() || !Api::usableToken(qs(token->get<std::string>())))
+    if (!token || !token->is_string() || !Api::usableToken(toQString(token->get<std::string>())))
         throw malformedSignIn(response);
-    co_await storeToken(qs(token->get<std::string>()));
+    co_await storeToken(toQString(token->get<std::string>()));
     if (const Json *account = json::member(response, "account"))
         setAccount(*account);
     notify();
@@ -49,7 +49,7 @@ void AppState::setAccount(const Json &value)
     account_ = Account(value);
     // Cached only beside a token that outlives the run.
     if (!tokenInMemoryOnly_)
-        settings().set(settings::account, qs(value.dump()));
+        settings().set(settings::account, toQString(value.dump()));
 }
 
 QCoro::Task<void> AppState::login(QString username, QString password)
@@ -63,12 +63,12 @@ QCoro::Task<std::optional<QString>> AppState::registerAccount(QString username, 
     Json body = authBody(username, password);
     const QString code = referrer.trimmed();
     if (!code.isEmpty())
-        body["referrer"] = ss(code);
+        body["referrer"] = toStdString(code);
     const Json response = co_await api_->post(endpoints::registration, body);
     co_await saveLogin(response);
     const Json *message = json::member(response, "message");
     if (message && message->is_string())
-        co_return qs(message->get<std::string>());
+        co_return toQString(message->get<std::string>());
     co_return std::nullopt;
 }
 
@@ -126,7 +126,7 @@ void AppState::updateAccount(const Json &object)
 QCoro::Task<QString> AppState::forgotPassword(QString username)
 {
     Json body = Json::object();
-    body["username"] = ss(username.trimmed().toLower());
+    body["username"] = toStdString(username.trimmed().toLower());
     const Json response = co_await api_->post(endpoints::forgotPassword, body);
     co_return json::textOr(response, "message", QStringLiteral("کد ارسال شد."));
 }
@@ -134,8 +134,8 @@ QCoro::Task<QString> AppState::forgotPassword(QString username)
 QCoro::Task<QString> AppState::resetPassword(QString username, QString code, QString newPassword)
 {
     Json body = authBody(username, QString());
-    body["code"] = ss(code.trimmed());
-    body["new_password"] = ss(newPassword);
+    body["code"] = toStdString(code.trimmed());
+    body["new_password"] = toStdString(newPassword);
     const Json response = co_await api_->post(endpoints::resetPassword, body);
     co_await saveLogin(response);
     co_return json::textOr(response, "message", QStringLiteral("رمز جدید ذخیره شد."));
@@ -144,15 +144,15 @@ QCoro::Task<QString> AppState::resetPassword(QString username, QString code, QSt
 QCoro::Task<void> AppState::changePassword(QString oldPassword, QString newPassword)
 {
     Json body = Json::object();
-    body["old_password"] = ss(oldPassword);
-    body["new_password"] = ss(newPassword);
+    body["old_password"] = toStdString(oldPassword);
+    body["new_password"] = toStdString(newPassword);
     co_await api_->post(endpoints::changePassword, body);
 }
 
 QCoro::Task<void> AppState::setPassword(QString newPassword)
 {
     Json body = Json::object();
-    body["new_password"] = ss(newPassword);
+    body["new_password"] = toStdString(newPassword);
     co_await api_->post(endpoints::setPassword, body);
 }
 
@@ -162,13 +162,13 @@ QCoro::Task<void> AppState::linkTelegram()
     const Json *url = json::member(response, "url");
     if (!url || !url->is_string() || url->get<std::string>().empty())
         throw malformedSignIn(response); // no address to open: a malformed answer
-    openUrl(qs(url->get<std::string>()));
+    openUrl(toQString(url->get<std::string>()));
 }
 
 QCoro::Task<QString> AppState::tvApprove(QString code)
 {
     Json body = Json::object();
-    body["code"] = ss(code);
+    body["code"] = toStdString(code);
     const Json response = co_await api_->post(endpoints::tvApprove, body);
     co_return json::textOr(response, "message", QStringLiteral("تلویزیون وارد حساب شد."));
 }
@@ -203,7 +203,7 @@ QCoro::Task<void> AppState::openBuyBot()
         const Json response = co_await api_->get(endpoints::buyLink);
         const Json *link = json::member(response, "url");
         if (link && link->is_string())
-            url = qs(link->get<std::string>());
+            url = toQString(link->get<std::string>());
     } catch (const ApiException &) {
     }
     if (url.isEmpty())

@@ -11,16 +11,16 @@ std::optional<Announcement> Announcement::fromJson(const Json &object)
     if (!object.is_object())
         return std::nullopt;
     Announcement item;
-    item.id = json::cut(object, "id", 0);
+    item.id = json::wholeNumber(object, "id", 0);
     item.title = json::textOr(object, "title", QString());
     item.body = json::textOr(object, "body", QString());
     const Json *link = json::member(object, "link");
     if (link && link->is_string() && !link->get<std::string>().empty())
-        item.link = qs(link->get<std::string>());
+        item.link = toQString(link->get<std::string>());
     const Json *pinned = json::member(object, "pinned");
     item.pinned = pinned
         && ((pinned->is_boolean() && pinned->get<bool>()) || (pinned->is_number() && pinned->get<double>() == 1.0));
-    item.createdAt = json::cut(object, "created_at", 0);
+    item.createdAt = json::wholeNumber(object, "created_at", 0);
     return item;
 }
 

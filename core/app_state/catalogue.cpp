@@ -25,7 +25,7 @@ Server parseServer(const Json &object, const CountryGroup &group)
         if (port && !port->is_null()) {
             if (!port->is_number())
                 throw CatalogueFormatError();
-            server.port = json::cutOptional(port);
+            server.port = json::wholeNumberOf(port);
         }
     }
     server.country = group.country;

@@ -76,7 +76,7 @@ QCoro::Task<void> AppState::loadSupportUnread()
         co_return;
     try {
         const Json response = co_await api_->get(endpoints::supportUnread);
-        const qint64 unread = json::cut(response, "unread", 0);
+        const qint64 unread = json::wholeNumber(response, "unread", 0);
         if (unread != supportUnread_) {
             supportUnread_ = unread;
             notify();
@@ -126,7 +126,7 @@ qint64 AppState::campaignsCount() const
     const Json *campaigns = json::member(appConfig_, "campaigns");
     if (!campaigns || !campaigns->is_object())
         return 0;
-    return json::cut(*campaigns, "count", 0);
+    return json::wholeNumber(*campaigns, "count", 0);
 }
 
 QCoro::Task<void> AppState::loadAppConfig()
@@ -181,7 +181,7 @@ std::optional<QString> AppState::downloadUrl() const
     const Json *windows = json::member(*download, "windows");
     if (!windows || !windows->is_string() || windows->get<std::string>().empty())
         return std::nullopt;
-    return qs(windows->get<std::string>());
+    return toQString(windows->get<std::string>());
 }
 
 } // namespace zorvik

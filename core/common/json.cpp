@@ -19,7 +19,7 @@ bool isTrue(const Json &object, const char *key)
     return value && value->is_boolean() && value->get<bool>();
 }
 
-std::optional<qint64> cutOptional(const Json *value)
+std::optional<qint64> wholeNumberOf(const Json *value)
 {
     if (!value || !value->is_number())
         return std::nullopt;
@@ -42,9 +42,9 @@ std::optional<qint64> cutOptional(const Json *value)
     return static_cast<qint64>(std::trunc(d));
 }
 
-qint64 cut(const Json &object, const char *key, qint64 fallback)
+qint64 wholeNumber(const Json &object, const char *key, qint64 fallback)
 {
-    return cutOptional(member(object, key)).value_or(fallback);
+    return wholeNumberOf(member(object, key)).value_or(fallback);
 }
 
 QString textForm(const Json *value)
@@ -52,8 +52,8 @@ QString textForm(const Json *value)
     if (!value)
         return QStringLiteral("null");
     if (value->is_string())
-        return qs(value->get<std::string>());
-    return qs(value->dump());
+        return toQString(value->get<std::string>());
+    return toQString(value->dump());
 }
 
 QString textOr(const Json &object, const char *key, const QString &fallback)

@@ -13,12 +13,13 @@ namespace zorvik {
 
 using Json = nlohmann::ordered_json;
 
-inline QString qs(const std::string &utf8)
+// UTF-8 text of the JSON library as a QString, and back.
+inline QString toQString(const std::string &utf8)
 {
     return QString::fromStdString(utf8);
 }
 
-inline std::string ss(const QString &text)
+inline std::string toStdString(const QString &text)
 {
     return text.toStdString();
 }
@@ -34,8 +35,8 @@ bool isTrue(const Json &object, const char *key);
 
 // A number cut toward zero, held within the 64-bit range; the fallback when
 // absent, null or not a number.
-qint64 cut(const Json &object, const char *key, qint64 fallback = 0);
-std::optional<qint64> cutOptional(const Json *value);
+qint64 wholeNumber(const Json &object, const char *key, qint64 fallback = 0);
+std::optional<qint64> wholeNumberOf(const Json *value);
 
 // The text form of a value: strings as they are, anything else as its JSON
 // text (a number becomes its decimal text); "null" when absent.

@@ -16,7 +16,7 @@ void describe(Json &record, qint64 pid, bool withExecutable)
 
 bool stillLive(const Json &record)
 {
-    const qint64 pid = json::cut(record, "pid", 0);
+    const qint64 pid = json::wholeNumber(record, "pid", 0);
     const Json *started = json::member(record, "start_time");
     if (pid <= 0 || !started || !started->is_number_unsigned()
         || !platform::sameProcess(pid, started->get<unsigned long long>()))

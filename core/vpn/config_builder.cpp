@@ -8,7 +8,7 @@ Json stringArray(const QStringList &items)
 {
     Json out = Json::array();
     for (const QString &item : items)
-        out.push_back(ss(item));
+        out.push_back(toStdString(item));
     return out;
 }
 
@@ -64,11 +64,11 @@ Json buildConfigJson(const Json &outbound, const ConfigInputs &inputs, const Tun
     if (inputs.restrict) {
         const QStringList checks = settings.checkHosts;
         Json system = Json::array();
-        system.push_back(ss(QStringLiteral("domain:") + settings.serviceDomain));
-        system.push_back(ss(QStringLiteral("full:") + checks.value(0)));
-        system.push_back(ss(QStringLiteral("full:") + checks.value(1)));
-        system.push_back(ss(QStringLiteral("full:") + settings.pushHost));
-        system.push_back(ss(QStringLiteral("domain:") + settings.pushDomain));
+        system.push_back(toStdString(QStringLiteral("domain:") + settings.serviceDomain));
+        system.push_back(toStdString(QStringLiteral("full:") + checks.value(0)));
+        system.push_back(toStdString(QStringLiteral("full:") + checks.value(1)));
+        system.push_back(toStdString(QStringLiteral("full:") + settings.pushHost));
+        system.push_back(toStdString(QStringLiteral("domain:") + settings.pushDomain));
         rules.push_back(rule("domain", system, "proxy"));
         rules.push_back(rule("port", "53", "proxy"));
         Json udp = Json::object();
@@ -79,7 +79,7 @@ Json buildConfigJson(const Json &outbound, const ConfigInputs &inputs, const Tun
         rules.push_back(udp);
         Json domains = Json::array();
         for (const QString &domain : settings.telegramDomains)
-            domains.push_back(ss(QStringLiteral("domain:") + domain));
+            domains.push_back(toStdString(QStringLiteral("domain:") + domain));
         rules.push_back(rule("domain", domains, "proxy"));
         rules.push_back(rule("ip", stringArray(telegramRanges()), "proxy"));
         rules.push_back(rule("network", "tcp,udp", "block"));

@@ -62,7 +62,7 @@ void PingTest::writeRecord(qint64 pid, const QString &file, bool up)
     QDir().mkpath(dataDir_);
     Json record = Json::object();
     process_record::describe(record, pid, up);
-    record["config"] = ss(QFileInfo(file).fileName());
+    record["config"] = toStdString(QFileInfo(file).fileName());
     QFile out(recordFile());
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         out.write(json::dump(record));
@@ -85,7 +85,7 @@ void PingTest::recoverLeftover()
     removeRecord();
     if (!record || !record->is_object())
         return;
-    const qint64 pid = json::cut(*record, "pid", 0);
+    const qint64 pid = json::wholeNumber(*record, "pid", 0);
     if (process_record::stillLive(*record)) {
         qDebug("latency test: stopping a core left by an earlier run (pid %lld)", pid);
         killProcess(pid);

@@ -264,9 +264,9 @@ QCoro::Task<void> TunnelCore::initialise()
         removeRecord();
         co_return;
     }
-    const qint64 pid = json::cut(*record, "pid", 0);
+    const qint64 pid = json::wholeNumber(*record, "pid", 0);
     const QString executable = json::textOr(*record, "executable", QString());
-    const quint16 socks = quint16(json::cut(*record, "socks_port", 0));
+    const quint16 socks = quint16(json::wholeNumber(*record, "socks_port", 0));
     const Json *started = json::member(*record, "start_time");
     // The recorded process of this boot, and no other that took over its
     // id since.
@@ -291,9 +291,9 @@ QCoro::Task<void> TunnelCore::initialise()
     startTime_ = started->get<unsigned long long>();
     executable_ = executable;
     socksPort_ = socks;
-    apiPort_ = quint16(json::cut(*record, "api_port", 0));
+    apiPort_ = quint16(json::wholeNumber(*record, "api_port", 0));
     service_ = json::textOr(*record, "service", QString());
-    startedAt_ = QDateTime::fromSecsSinceEpoch(json::cut(*record, "started", 0), Qt::UTC);
+    startedAt_ = QDateTime::fromSecsSinceEpoch(json::wholeNumber(*record, "started", 0), Qt::UTC);
     connected_ = true;
     lastTick_ = QDateTime::currentDateTimeUtc();
     emitStatus(QStringLiteral("CONNECTED"));
@@ -305,7 +305,7 @@ QList<quint16> TunnelCore::localPorts(const Json &configuration) const
     QList<quint16> ports;
     if (const Json *inbounds = json::member(configuration, "inbounds"); inbounds && inbounds->is_array())
         for (const Json &inbound : *inbounds)
-            if (const qint64 port = json::cut(inbound, "port", 0); port > 0 && port < 65536)
+            if (const qint64 port = json::wholeNumber(inbound, "port", 0); port > 0 && port < 65536)
                 ports.append(quint16(port));
     return ports;
 }
@@ -334,7 +334,7 @@ QCoro::Task<void> TunnelCore::start(QString configuration, bool proxyOnly, QStri
     if (const Json *inbounds = json::member(*parsed, "inbounds"); inbounds && inbounds->is_array())
         for (const Json &inbound : *inbounds)
             if (json::textOr(inbound, "protocol", QString()) == QLatin1String("socks") && socksPort_ == 0)
-                socksPort_ = quint16(json::cut(inbound, "port", 0));
+                socksPort_ = quint16(json::wholeNumber(inbound, "port", 0));
     apiPort_ = freePort();
     const std::string text = prepare(*parsed, apiPort_).dump();
 
@@ -561,11 +561,11 @@ void TunnelCore::writeRecord(bool ready)
     record["pid"] = *pid_;
     record["start_time"] = startTime_ ? Json(*startTime_) : Json();
     record["ready"] = ready;
-    record["executable"] = ss(executable_);
+    record["executable"] = toStdString(executable_);
     record["boot"] = platform::bootIdentity();
     record["socks_port"] = socksPort_;
     record["api_port"] = apiPort_;
-    record["service"] = ss(service_);
+    record["service"] = toStdString(service_);
     record["started"] = startedAt_.toSecsSinceEpoch();
     QFile file(recordFile());
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))

@@ -111,7 +111,7 @@ std::optional<std::pair<QString, quint16>> VpnController::endpoint(const Json &o
         return std::nullopt;
     const Json &first = (*list)[0];
     const QString address = json::textOr(first, "address", QString());
-    const qint64 port = json::cut(first, "port", 0);
+    const qint64 port = json::wholeNumber(first, "port", 0);
     if (address.isEmpty() || port <= 0 || port > 65535)
         return std::nullopt;
     return std::make_pair(address, quint16(port));
@@ -180,7 +180,7 @@ void VpnController::takeSession(const Json &answer)
     const Json *sid = json::member(answer, "session_id");
     sessionId_ = sid && !sid->is_null() ? std::optional<QString>(json::textForm(sid)) : std::nullopt;
     const Json *hb = json::member(answer, "heartbeat_interval");
-    heartbeatInterval_ = hb && hb->is_number() ? int(json::cutOptional(hb).value_or(60)) : 60;
+    heartbeatInterval_ = hb && hb->is_number() ? int(json::wholeNumberOf(hb).value_or(60)) : 60;
     if (heartbeatInterval_ <= 0)
         heartbeatInterval_ = 60;
 }
@@ -245,7 +245,7 @@ QCoro::Task<void> VpnController::connect(bool takeover)
         if (const auto busy = busyPortMessage())
             throw ApiException(0, QStringLiteral("port_busy"), *busy);
         Json body = Json::object();
-        body["server_id"] = ss(app_.serverId());
+        body["server_id"] = toStdString(app_.serverId());
         if (takeover)
             body["takeover"] = true;
         const std::optional<Json> granted = co_await claimSession(std::move(body), current);

@@ -26,7 +26,7 @@ const QString kNoOtherLocation =
 
 Json nullable(const std::optional<QString> &value)
 {
-    return value ? Json(ss(*value)) : Json();
+    return value ? Json(toStdString(*value)) : Json();
 }
 
 std::optional<QString> textOrNone(const Json &object, const char *key)
@@ -58,10 +58,10 @@ QCoro::Task<void> VpnController::beat()
         co_return;
     beating_.insert(reported);
     Json body = Json::object();
-    body["session_id"] = ss(reported);
+    body["session_id"] = toStdString(reported);
     body["bytes"] = bytes_;
     if (state_ == VpnState::Connected && serverId_)
-        body["server"] = ss(*serverId_);
+        body["server"] = toStdString(*serverId_);
     QPointer<VpnController> self(this);
     Json answer;
     std::optional<ApiException> failure;
@@ -337,7 +337,7 @@ void VpnController::saveSession(bool pending)
     record["restrict"] = restrict_ ? *restrict_ : Json();
     if (pending)
         record["pending"] = true;
-    app_.settings().set(settings::vpnSession, qs(record.dump()));
+    app_.settings().set(settings::vpnSession, toQString(record.dump()));
     // On disk at once: the record is what a crashed client's next run needs.
     app_.settings().flush();
 }
@@ -362,7 +362,7 @@ void writeReleaseQueue(SettingsStore &settings, const Json &queue)
     if (queue.empty())
         settings.remove(settings::vpnRelease);
     else
-        settings.set(settings::vpnRelease, qs(queue.dump()));
+        settings.set(settings::vpnRelease, toQString(queue.dump()));
     settings.flush();
 }
 } // namespace
@@ -412,7 +412,7 @@ void VpnController::releaseSession(const QString &sessionId, qint64 bytes)
             known = known || json::textOr(entry, "sid", QString()) == sessionId;
         if (!known) {
             Json entry = Json::object();
-            entry["sid"] = ss(sessionId);
+            entry["sid"] = toStdString(sessionId);
             entry["bytes"] = bytes;
             queue.push_back(entry);
             // A backend out of reach for many runs: the oldest go first.
@@ -424,7 +424,7 @@ void VpnController::releaseSession(const QString &sessionId, qint64 bytes)
     beginBackendWork();
     [](QPointer<VpnController> self, QString sessionId, qint64 bytes) -> QCoro::Task<void> {
         Json body = Json::object();
-        body["session_id"] = ss(sessionId);
+        body["session_id"] = toStdString(sessionId);
         body["bytes"] = bytes;
         bool answered = false;
         try {
@@ -455,7 +455,7 @@ void VpnController::releaseRecorded()
         return;
     for (const Json &entry : releaseQueue(app_.settings()))
         if (const QString sid = json::textOr(entry, "sid", QString()); !sid.isEmpty())
-            releaseSession(sid, json::cut(entry, "bytes", 0));
+            releaseSession(sid, json::wholeNumber(entry, "bytes", 0));
 }
 
 void VpnController::releaseStaleRecord()
@@ -501,7 +501,7 @@ QCoro::Task<void> VpnController::adopt()
         if (sid && !sid->is_null() && !pending) {
             sessionId_ = json::textForm(sid);
             const Json *hb = json::member(*record, "hb");
-            heartbeatInterval_ = hb && hb->is_number() ? int(json::cutOptional(hb).value_or(60)) : 60;
+            heartbeatInterval_ = hb && hb->is_number() ? int(json::wholeNumberOf(hb).value_or(60)) : 60;
             if (heartbeatInterval_ <= 0)
                 heartbeatInterval_ = 60;
             serverName_ = textOrNone(*record, "name");

@@ -68,7 +68,7 @@ void saveBackup(SettingsStore *store, const proxy::Values &values)
     Json object = Json::object();
     for (const auto &[key, value] : values)
         object[key] = value ? Json(*value) : Json();
-    store->set(settings::proxyBackup, qs(object.dump()));
+    store->set(settings::proxyBackup, toQString(object.dump()));
     store->flush(); // a crash must not lose them
 }
 

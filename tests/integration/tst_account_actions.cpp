@@ -63,7 +63,7 @@ private Q_SLOTS:
             "/control/override",
             Json{{"path", "/v1/auth/login"},
                  {"times", 1},
-                 {"body", Json{{"ok", true}, {"token", ss(token)}, {"account", Json{{"username", "demo"}}}}}});
+                 {"body", Json{{"ok", true}, {"token", toStdString(token)}, {"account", Json{{"username", "demo"}}}}}});
         auto f = started();
         const auto out = runVoid(f->state->login(QStringLiteral("demo"), QStringLiteral("demo1234")));
         QVERIFY(out.error);
@@ -127,7 +127,7 @@ private Q_SLOTS:
         // Members in the order of the sign-in body.
         QStringList keys;
         for (auto it = sent.begin(); it != sent.end(); ++it)
-            keys << qs(it.key());
+            keys << toQString(it.key());
         QCOMPARE(keys, (QStringList{"username", "password", "device_id", "device_name", "platform"}));
         QVERIFY(f->state->signedIn());
         QCOMPARE(f->state->account()->username(), QStringLiteral("demo"));
@@ -234,8 +234,8 @@ private Q_SLOTS:
         const std::string code = server_.control("/control/reset-code", Json{{"username", "demo"}})["code"];
         QCOMPARE(code.size(), size_t(6));
 
-        const auto reset = runTask(f->state->resetPassword(QStringLiteral("demo"), QStringLiteral(" ") + qs(code) + " ",
-                                                           QStringLiteral("fresh-pass-1")));
+        const auto reset = runTask(f->state->resetPassword(
+            QStringLiteral("demo"), QStringLiteral(" ") + toQString(code) + " ", QStringLiteral("fresh-pass-1")));
         QVERIFY(reset.value);
         const Json body = server_.lastRequest("/v1/auth/reset")["body"];
         QCOMPARE(body["password"], "");

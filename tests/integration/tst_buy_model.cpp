@@ -486,8 +486,9 @@ private Q_SLOTS:
         const QString path = QStringLiteral("/v1/payments/") + json::textForm(&p["id"]);
         Json paid = p;
         paid["status"] = "paid";
-        server_.control(QStringLiteral("/control/override"),
-                        Json{{"path", ss(path)}, {"body", Json{{"ok", true}, {"payment", paid}}}, {"times", 1}});
+        server_.control(
+            QStringLiteral("/control/override"),
+            Json{{"path", toStdString(path)}, {"body", Json{{"ok", true}, {"payment", paid}}}, {"times", 1}});
         server_.clearLog();
         QVERIFY(runVoid(m.refreshTask()).value);
         QCOMPARE(m.paymentKind(), QStringLiteral("paid"));
@@ -645,10 +646,12 @@ private Q_SLOTS:
         QVERIFY(runVoid(m.createTask()).value);
         const QString online =
             QStringLiteral("/v1/payments/") + json::textForm(&(*m.payment())["id"]) + QStringLiteral("/cancel");
-        server_.control(
-            QStringLiteral("/control/override"),
-            Json{
-                {"path", ss(online)}, {"status", 500}, {"body", "oops"}, {"content_type", "text/plain"}, {"times", 1}});
+        server_.control(QStringLiteral("/control/override"),
+                        Json{{"path", toStdString(online)},
+                             {"status", 500},
+                             {"body", "oops"},
+                             {"content_type", "text/plain"},
+                             {"times", 1}});
         QSignalSpy toasts(&m, &BuyModel::toast);
         QVERIFY(runVoid(m.cancelTask(false)).value);
         QCOMPARE(asked.size(), 2);
@@ -785,7 +788,7 @@ private Q_SLOTS:
         BuyModel &m = *s->model;
         QVERIFY(runVoid(m.createTask()).value);
         Json a = *m.payment();
-        const std::string pathA = "/v1/payments/" + ss(json::textForm(&a["id"]));
+        const std::string pathA = "/v1/payments/" + toStdString(json::textForm(&a["id"]));
         Json cancelled = a;
         cancelled["status"] = "cancelled";
         server_.control(QStringLiteral("/control/override"),
@@ -806,7 +809,7 @@ private Q_SLOTS:
         QCOMPARE(DevserverFixture::countOf(server_.log(), pathA.c_str()), 1);
 
         // "review" arriving after "paid" came through the claim.
-        const std::string pathB = "/v1/payments/" + ss(json::textForm(&b["id"]));
+        const std::string pathB = "/v1/payments/" + toStdString(json::textForm(&b["id"]));
         Json review = b;
         review["status"] = "review";
         server_.control(
@@ -857,7 +860,7 @@ private Q_SLOTS:
             m.selectMethod(QStringLiteral("bitlancer"));
         QVERIFY(runVoid(m.createTask()).value);
         const Json p = *m.payment();
-        const std::string base = "/v1/payments/" + ss(json::textForm(&p["id"]));
+        const std::string base = "/v1/payments/" + toStdString(json::textForm(&p["id"]));
         const std::string slow = base + (action == u"claim" ? "/paid" : "/cancel");
         server_.control(QStringLiteral("/control/override"),
                         Json{{"path", slow}, {"pass", true}, {"delay_ms", 1500}, {"times", 1}});
@@ -875,7 +878,7 @@ private Q_SLOTS:
         QTRY_COMPARE(DevserverFixture::countOf(server_.log(), slow.c_str()), 1);
         // Settled on the backend while the request is on its way; a poll
         // shows it.
-        server_.control(QStringLiteral("/control/payment"), Json{{"id", p["id"]}, {"status", ss(settled)}});
+        server_.control(QStringLiteral("/control/payment"), Json{{"id", p["id"]}, {"status", toStdString(settled)}});
         QVERIFY(runVoid(m.refreshTask()).value);
         QCOMPARE(m.paymentKind(), settled);
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
@@ -903,7 +906,7 @@ private Q_SLOTS:
         QVERIFY(runVoid(m.createTask()).value);
         const Json p = *m.payment();
         QCOMPARE(m.paymentKind(), QStringLiteral("awaiting_payment"));
-        const std::string path = "/v1/payments/" + ss(json::textForm(&p["id"]));
+        const std::string path = "/v1/payments/" + toStdString(json::textForm(&p["id"]));
         server_.control(QStringLiteral("/control/override"),
                         Json{{"path", path}, {"pass", true}, {"delay_ms", 3000}, {"times", 1}});
         server_.clearLog();
@@ -913,7 +916,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(DevserverFixture::countOf(server_.log(), path.c_str()), 1);
 
-        server_.control(QStringLiteral("/control/payment"), Json{{"id", p["id"]}, {"status", ss(now)}});
+        server_.control(QStringLiteral("/control/payment"), Json{{"id", p["id"]}, {"status", toStdString(now)}});
         QSignalSpy view(&m, &BuyModel::viewChanged);
         QElapsedTimer clock;
         clock.start();
@@ -938,7 +941,7 @@ private Q_SLOTS:
         m.selectMethod(QStringLiteral("bitlancer"));
         QVERIFY(runVoid(m.createTask()).value);
         const Json p = *m.payment();
-        const std::string path = "/v1/payments/" + ss(json::textForm(&p["id"]));
+        const std::string path = "/v1/payments/" + toStdString(json::textForm(&p["id"]));
         server_.control(
             QStringLiteral("/control/override"),
             Json{{"path", path}, {"status", 500}, {"body", "oops"}, {"content_type", "text/plain"}, {"times", 2}});
@@ -959,7 +962,7 @@ private Q_SLOTS:
         m.setPollIntervals(100ms, 100ms);
         QVERIFY(runVoid(m.createTask()).value);
         QCOMPARE(m.pollInterval(), 100);
-        const std::string path = "/v1/payments/" + ss(json::textForm(&(*m.payment())["id"]));
+        const std::string path = "/v1/payments/" + toStdString(json::textForm(&(*m.payment())["id"]));
         QTRY_VERIFY(DevserverFixture::countOf(server_.log(), path.c_str()) >= 2);
 
         // Gone from the backend: no more polling.
@@ -977,7 +980,7 @@ private Q_SLOTS:
         server_.control(QStringLiteral("/control/override/clear"));
         m.backToPicker();
         QVERIFY(runVoid(m.createTask()).value);
-        const std::string next = "/v1/payments/" + ss(json::textForm(&(*m.payment())["id"]));
+        const std::string next = "/v1/payments/" + toStdString(json::textForm(&(*m.payment())["id"]));
         server_.control(QStringLiteral("/control/override"), Json{{"path", next}, {"pass", true}, {"delay_ms", 300}});
         QTRY_VERIFY(DevserverFixture::countOf(server_.log(), next.c_str()) >= 1);
         s->model.reset();
@@ -993,7 +996,7 @@ private Q_SLOTS:
         BuyModel &m = *s->model;
         m.setPollIntervals(100ms, 100ms);
         QVERIFY(runVoid(m.createTask()).value);
-        const std::string path = "/v1/payments/" + ss(json::textForm(&(*m.payment())["id"]));
+        const std::string path = "/v1/payments/" + toStdString(json::textForm(&(*m.payment())["id"]));
         for (const std::string &p : {path, std::string("/v1/me")})
             server_.control(QStringLiteral("/control/override"),
                             Json{{"path", p},

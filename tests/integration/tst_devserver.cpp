@@ -129,11 +129,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, serverId);
         auto f = signedIn("demo", "demo1234");
-        const Json answer = post(*f, "/v1/connect", Json{{"server_id", ss(serverId)}});
+        const Json answer = post(*f, "/v1/connect", Json{{"server_id", toStdString(serverId)}});
         QVERIFY2(answer.value("ok", false), answer.dump().c_str());
         QCOMPARE(answer["servers"].size(), size_t(1));
         const Json candidate = answer["servers"][0];
-        QCOMPARE(candidate["id"], ss(serverId));
+        QCOMPARE(candidate["id"], toStdString(serverId));
         QVERIFY(answer["session_id"].is_string());
         QCOMPARE(answer["heartbeat_interval"], 60);
 
@@ -189,7 +189,7 @@ private Q_SLOTS:
         const Json smart = post(*f, "/v1/connect", Json{{"server_id", "smart"}});
         QStringList ids;
         for (const Json &c : smart["servers"])
-            ids << qs(c["id"].get<std::string>());
+            ids << toQString(c["id"].get<std::string>());
         QVERIFY(ids.contains("de-1") && ids.contains("nl-2") && ids.contains("se-1"));
         QVERIFY(!ids.contains("fi-1")); // locked
         QVERIFY(!ids.contains("f1"));
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(online["status"], "awaiting_payment");
         QVERIFY(online["pay_url"].get<std::string>().rfind(server_.api().toStdString() + "/pay/", 0) == 0);
         QNetworkAccessManager browser;
-        QNetworkRequest page{QUrl(qs(online["pay_url"].get<std::string>()))};
+        QNetworkRequest page{QUrl(toQString(online["pay_url"].get<std::string>()))};
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(QSslCertificate::fromPath(server_.caFile()));
         page.setSslConfiguration(tls);

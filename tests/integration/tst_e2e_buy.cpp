@@ -112,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(client.click(QStringLiteral("payButton")));
         QVERIFY(client.waitFor(QStringLiteral("payPageButton")));
         const Json payment = lastPayment();
-        const QString page = qs(payment["pay_url"].get<std::string>());
+        const QString page = toQString(payment["pay_url"].get<std::string>());
         QVERIFY(page.startsWith(QStringLiteral("https://")));
         QTRY_COMPARE(strings(client.call(QStringLiteral("opened")).value(u"urls").toArray()), QStringList{page});
         QCOMPARE(client.text(QStringLiteral("statusTitle")), QStringLiteral("در انتظار پرداخت"));

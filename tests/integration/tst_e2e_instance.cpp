@@ -131,7 +131,7 @@ private Q_SLOTS:
             [&] {
                 QFile file(record);
                 const auto saved = file.open(QIODevice::ReadOnly) ? json::parse(file.readAll()) : std::nullopt;
-                core = saved ? json::cut(*saved, "pid", 0) : 0;
+                core = saved ? json::wholeNumber(*saved, "pid", 0) : 0;
                 return core > 0;
             }(),
             20000);

@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(runVoid(model.sendCodeTask()).value);
         QVERIFY(model.codeSent());
         const QString code =
-            qs(server_.control("/control/reset-code", Json{{"username", "volume"}})["code"].get<std::string>());
+            toQString(server_.control("/control/reset-code", Json{{"username", "volume"}})["code"].get<std::string>());
         QCOMPARE(code.size(), 6);
 
         // A wrong code is the backend's refusal.

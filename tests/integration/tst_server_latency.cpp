@@ -74,7 +74,7 @@ private Q_SLOTS:
         const Json config = PingTest::buildPingConfig(ten, ports);
         QStringList keys;
         for (auto it = config.begin(); it != config.end(); ++it)
-            keys << qs(it.key());
+            keys << toQString(it.key());
         QCOMPARE(keys, (QStringList{"log", "inbounds", "outbounds", "routing"}));
         QCOMPARE(config["log"]["loglevel"], "none");
         QCOMPARE(config["inbounds"].size(), size_t(10));
@@ -344,7 +344,7 @@ private Q_SLOTS:
         keep.close();
         QFile record(next.recordFile());
         QVERIFY(record.open(QIODevice::WriteOnly));
-        record.write(QByteArray::fromStdString(Json{{"pid", 0}, {"config", ss(victim)}}.dump()));
+        record.write(QByteArray::fromStdString(Json{{"pid", 0}, {"config", toStdString(victim)}}.dump()));
         record.close();
         next.recoverLeftover();
         QVERIFY(QFileInfo::exists(victim));
@@ -382,9 +382,9 @@ private Q_SLOTS:
         QTemporaryDir data;
         PingTest next;
         next.setDataDir(data.path());
-        Json saved{{"pid", other.processId()}, {"boot", ss(boot)}};
+        Json saved{{"pid", other.processId()}, {"boot", toStdString(boot)}};
         if (!executable.isEmpty())
-            saved["executable"] = ss(executable);
+            saved["executable"] = toStdString(executable);
         if (withStartTime)
             saved["start_time"] = *started + shift;
         QFile record(next.recordFile());

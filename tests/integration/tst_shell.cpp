@@ -170,7 +170,8 @@ private Q_SLOTS:
         QVERIFY(window.isVisible()); // held open while the tunnel goes down
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 15000);
         QCOMPARE(root->vpn().state(), VpnController::VpnState::Disconnected);
-        QTRY_COMPARE(server_.lastRequest("/v1/disconnect")["body"]["session_id"], ss(sid)); // in the background
+        QTRY_COMPARE(server_.lastRequest("/v1/disconnect")["body"]["session_id"],
+                     toStdString(sid)); // in the background
 
         // Disconnected: the window closes at once.
         QWindow idle;

@@ -41,7 +41,7 @@ class TestTunnelCore : public QObject {
             settings);
         c["inbounds"][0]["port"] = socks;
         c["inbounds"][1]["port"] = freePort();
-        return qs(c.dump());
+        return toQString(c.dump());
     }
 
 private Q_SLOTS:
@@ -341,9 +341,9 @@ private Q_SLOTS:
                    {"start_time", *started},
                    {"ready", false},
                    {"socks_port", 1},
-                   {"executable", ss(executable)}};
+                   {"executable", toStdString(executable)}};
         if (!boot.isEmpty())
-            saved["boot"] = ss(boot);
+            saved["boot"] = toStdString(boot);
         QFile record(core.recordFile());
         QVERIFY(record.open(QIODevice::WriteOnly));
         record.write(QByteArray::fromStdString(saved.dump()));

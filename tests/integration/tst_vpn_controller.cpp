@@ -180,7 +180,7 @@ class TestVpnController : public QObject {
             [&] {
                 const Json log = server_.log();
                 for (const Json &entry : log)
-                    if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == ss(sid))
+                    if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == toStdString(sid))
                         return true;
                 return false;
             },
@@ -192,7 +192,7 @@ class TestVpnController : public QObject {
         if (!QTest::qWaitFor([&] { return vpn.backendSettled(); }, 10000))
             return false;
         for (const Json &entry : server_.log())
-            if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == ss(sid))
+            if (entry["path"] == "/v1/disconnect" && entry["body"]["session_id"] == toStdString(sid))
                 return false;
         return true;
     }
@@ -275,7 +275,7 @@ private Q_SLOTS:
         const Json saved = Json::parse(record.toStdString());
         QStringList keys;
         for (auto it = saved.begin(); it != saved.end(); ++it)
-            keys << qs(it.key());
+            keys << toQString(it.key());
         QCOMPARE(keys, (QStringList{"sid", "hb", "name", "country", "id", "restrict"}));
         QCOMPARE(saved["id"], "de-1");
         QVERIFY(saved["restrict"].is_null());
@@ -588,7 +588,7 @@ private Q_SLOTS:
             if (!file.open(QIODevice::ReadOnly))
                 return 0;
             const auto saved = json::parse(file.readAll());
-            return saved ? json::cut(*saved, "pid", 0) : 0;
+            return saved ? json::wholeNumber(*saved, "pid", 0) : 0;
         };
         QByteArray sid;
         if (moment == QLatin1String("backend")) {
@@ -1043,7 +1043,7 @@ private Q_SLOTS:
             bool asked = false;
             for (const Json &entry : server_.log()) {
                 asked = asked || entry["path"] == "/v1/connect";
-                if (asked && entry["path"] == "/v1/heartbeat" && entry["body"]["session_id"] == ss(first))
+                if (asked && entry["path"] == "/v1/heartbeat" && entry["body"]["session_id"] == toStdString(first))
                     ++beats;
             }
             return beats;

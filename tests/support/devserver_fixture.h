@@ -38,9 +38,9 @@ public:
         if (!ready || !ready->is_object())
             return false;
         ready_ = *ready;
-        api_ = zorvik::qs((*ready)["api"].get<std::string>());
-        control_ = zorvik::qs((*ready)["control"].get<std::string>());
-        ca_ = zorvik::qs((*ready)["ca"].get<std::string>());
+        api_ = zorvik::toQString((*ready)["api"].get<std::string>());
+        control_ = zorvik::toQString((*ready)["control"].get<std::string>());
+        ca_ = zorvik::toQString((*ready)["ca"].get<std::string>());
         return true;
     }
 
@@ -88,8 +88,8 @@ public:
     }
     QString api() const { return api_; }
     // Folder with geoip.dat, for V2RAY_LOCATION_ASSET.
-    QString assets() const { return zorvik::qs(ready_["assets"].get<std::string>()); }
-    QStringList checkHosts() const { return zorvik::qs(ready_["check_hosts"].get<std::string>()).split(u','); }
+    QString assets() const { return zorvik::toQString(ready_["assets"].get<std::string>()); }
+    QStringList checkHosts() const { return zorvik::toQString(ready_["check_hosts"].get<std::string>()).split(u','); }
     const zorvik::Json &ready() const { return ready_; }
     QString caFile() const { return ca_; }
     // The backend's own folder (its state, keys and tokens).
@@ -126,7 +126,7 @@ public:
     {
         QStringList out;
         for (const auto &entry : log()) {
-            const QString path = zorvik::qs(entry.value("path", std::string()));
+            const QString path = zorvik::toQString(entry.value("path", std::string()));
             if (paths.contains(path))
                 out << path;
         }

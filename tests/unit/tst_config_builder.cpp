@@ -37,7 +37,7 @@ QStringList keys(const Json &object)
 {
     QStringList out;
     for (auto it = object.begin(); it != object.end(); ++it)
-        out << qs(it.key());
+        out << toQString(it.key());
     return out;
 }
 
@@ -45,7 +45,7 @@ QStringList outboundTags(const Json &rules)
 {
     QStringList out;
     for (const Json &rule : rules)
-        out << qs(rule["outboundTag"].get<std::string>());
+        out << toQString(rule["outboundTag"].get<std::string>());
     return out;
 }
 

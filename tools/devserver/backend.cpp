@@ -151,7 +151,7 @@ void Backend::seed()
 Json Backend::accountOf(const User &user) const
 {
     Json a = Json::object();
-    a["username"] = ss(user.username);
+    a["username"] = toStdString(user.username);
     for (auto it = user.account.begin(); it != user.account.end(); ++it)
         a[it.key()] = it.value();
     return a;
@@ -176,7 +176,7 @@ Json Backend::signIn(User &user, const Json &body, const char *message)
     tokens_.insert(token,
                    Device{user.username, text(body, "device_id"), text(body, "device_name"), text(body, "platform")});
     Json out = Json::object();
-    out["token"] = ss(token);
+    out["token"] = toStdString(token);
     out["account"] = accountOf(user);
     if (message)
         out["message"] = message;
@@ -370,8 +370,9 @@ HttpServer::Response Backend::connectSession(const QString &token, User &user, c
             Json devices = Json::array();
             for (Session *other : others) {
                 const Device d = tokens_.value(other->token);
-                devices.push_back(
-                    Json{{"name", ss(d.deviceName)}, {"platform", ss(d.platform)}, {"since", other->since}});
+                devices.push_back(Json{{"name", toStdString(d.deviceName)},
+                                       {"platform", toStdString(d.platform)},
+                                       {"since", other->since}});
             }
             return fail(409, "device_limit", QStringLiteral("این اشتراک روی %1 دستگاه همزمان وصل است.").arg(allowed),
                         Json{{"devices", devices}, {"max_devices", allowed}});
@@ -393,7 +394,7 @@ HttpServer::Response Backend::connectSession(const QString &token, User &user, c
 
     Json out = Json::object();
     out["account"] = accountOf(user);
-    out["session_id"] = ss(session.id);
+    out["session_id"] = toStdString(session.id);
     out["heartbeat_interval"] = heartbeatInterval_;
     out["servers"] = candidates(serverId);
     out["restrict"] = restrict_;
@@ -471,7 +472,7 @@ HttpServer::Response Backend::route(const HttpServer::Request &request, const QB
             "seconds_left":86400,"max_devices":1,"usage":{"used":0,"limit":0,"limited":false},"telegram_linked":false})");
         user.account["expire_at"] = t + 86400;
         if (!referrer.isEmpty())
-            user.account["referred_by"] = ss(referrer.toUpper());
+            user.account["referred_by"] = toStdString(referrer.toUpper());
         users_.insert(username, user);
         return ok(signIn(users_[username], body, "حساب شما ساخته شد و یک روز اشتراک هدیه گرفتید."));
     }
@@ -697,10 +698,10 @@ HttpServer::Response Backend::handleControl(const HttpServer::Request &request)
         Json list = Json::array();
         for (const Session &session : std::as_const(sessions_)) {
             const Device d = tokens_.value(session.token);
-            list.push_back(Json{{"id", ss(session.id)},
-                                {"username", ss(d.username)},
-                                {"device_id", ss(d.deviceId)},
-                                {"server_id", ss(session.serverId)},
+            list.push_back(Json{{"id", toStdString(session.id)},
+                                {"username", toStdString(d.username)},
+                                {"device_id", toStdString(d.deviceId)},
+                                {"server_id", toStdString(session.serverId)},
                                 {"bytes", session.bytes},
                                 {"active", session.active}});
         }

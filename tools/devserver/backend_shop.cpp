@@ -219,10 +219,10 @@ Json Backend::referralFor(const User &user) const
         }
     const qint64 days = appConfig_.contains("referral") ? appConfig_["referral"].value("days", 3) : 3;
     Json out = Json::object();
-    out["code"] = ss(user.referralCode);
+    out["code"] = toStdString(user.referralCode);
     const std::string link = "https:/"
                              "/t.me/Qelmar_bot?start=ref_"
-        + ss(user.referralCode);
+        + toStdString(user.referralCode);
     out["link"] = link;
     out["share_text"] = "با زورویک بدون قطعی وصل شو! با کد من ثبت‌نام کن: " + link;
     out["invited"] = invited;
@@ -351,7 +351,7 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
         const qint64 id = nextPaymentId_++;
         p["id"] = id;
         p["status"] = method == QLatin1String("card") ? "awaiting_receipt" : "awaiting_payment";
-        p["method"] = ss(method);
+        p["method"] = toStdString(method);
         p["plan_type"] = plan->value("plan_type", std::string("unlimited"));
         if (plan->contains("gb"))
             p["gb"] = (*plan)["gb"];
@@ -363,7 +363,7 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
             p["card_number"] = "6037997512345678";
             p["card_owner"] = "شرکت زورویک";
         } else {
-            p["pay_url"] = ss(apiOrigin_) + "/pay/" + std::to_string(id);
+            p["pay_url"] = toStdString(apiOrigin_) + "/pay/" + std::to_string(id);
         }
         payments_.append(payment);
         return ok(Json{{"payment", p}});
@@ -411,7 +411,7 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
             // Codes are compared regardless of case here (the client sends
             // what was typed).
             if (other.referralCode.compare(code, Qt::CaseInsensitive) == 0 && other.username != user.username) {
-                user.account["referred_by"] = ss(other.referralCode);
+                user.account["referred_by"] = toStdString(other.referralCode);
                 Json out = referralFor(user);
                 out["message"] = "کد معرف ثبت شد.";
                 return ok(out);
@@ -443,7 +443,7 @@ std::optional<HttpServer::Response> Backend::routeShop(const HttpServer::Request
         m.object = Json::object();
         m.object["id"] = nextMessageId_++;
         m.object["from"] = "user";
-        m.object["text"] = ss(textBody);
+        m.object["text"] = toStdString(textBody);
         if (!image.isEmpty())
             m.object["image"] = true;
         m.object["at"] = now();

@@ -15,7 +15,7 @@ inline qint64 now()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-inline std::string ss(const QString &s)
+inline std::string toStdString(const QString &s)
 {
     return s.toStdString();
 }
@@ -47,7 +47,7 @@ inline HttpServer::Response fail(int status, const char *code, const QString &me
     Json out = Json::object();
     out["ok"] = false;
     out["code"] = code;
-    out["message"] = ss(message);
+    out["message"] = toStdString(message);
     for (auto it = extra.begin(); it != extra.end(); ++it)
         out[it.key()] = it.value();
     return reply(status, out);

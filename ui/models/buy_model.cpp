@@ -37,7 +37,7 @@ const Json &listOf(const Json *object, const char *key)
 QString statusOf(const Json &payment)
 {
     const Json *status = json::member(payment, "status");
-    return status && status->is_string() ? qs(status->get<std::string>()) : QString();
+    return status && status->is_string() ? toQString(status->get<std::string>()) : QString();
 }
 
 bool isOpen(const QString &status)
@@ -56,7 +56,7 @@ QString idOf(const Json &object)
 QString textOf(const Json &object, const char *key)
 {
     const Json *value = json::member(object, key);
-    return value && value->is_string() ? qs(value->get<std::string>()) : QString();
+    return value && value->is_string() ? toQString(value->get<std::string>()) : QString();
 }
 
 // The payment's path: its id percent-encoded as one segment.
@@ -78,7 +78,7 @@ std::optional<qint64> amountOf(const Json &payment)
     const Json *amount = json::member(payment, "amount");
     if (!amount || !amount->is_number())
         return std::nullopt;
-    const std::optional<qint64> toman = json::cutOptional(amount);
+    const std::optional<qint64> toman = json::wholeNumberOf(amount);
     if (!toman || *toman <= 0 || *toman > kMostToman)
         return std::nullopt;
     return toman;
@@ -355,7 +355,7 @@ std::optional<Json> BuyModel::plan() const
 
 qint64 BuyModel::volDevices() const
 {
-    return catalog_ ? json::cut(*catalog_, "volume_devices", 3) : 3;
+    return catalog_ ? json::wholeNumber(*catalog_, "volume_devices", 3) : 3;
 }
 
 QStringList BuyModel::methods() const
@@ -418,7 +418,7 @@ QString BuyModel::payLabel() const
     const std::optional<Json> chosen = plan();
     if (!chosen || methods().isEmpty())
         return {};
-    return u"پرداخت "_s + price(json::cut(*chosen, "price")) + u" تومان"_s;
+    return u"پرداخت "_s + price(json::wholeNumber(*chosen, "price")) + u" تومان"_s;
 }
 
 void BuyModel::rebuildLists()
@@ -443,10 +443,10 @@ void BuyModel::rebuildLists()
         for (const Json &p : plansFor(devices_)) {
             PlanTile tile;
             tile.key = idOf(p);
-            const qint64 months = json::cut(p, "months");
-            const qint64 amount = json::cut(p, "price");
+            const qint64 months = json::wholeNumber(p, "months");
+            const qint64 amount = json::wholeNumber(p, "price");
             tile.title = fa(months) + u" ماهه"_s;
-            const qint64 discount = json::cut(p, "discount_percent");
+            const qint64 discount = json::wholeNumber(p, "discount_percent");
             if (discount > 0)
                 tile.badge = u"٪"_s + fa(discount) + u" تخفیف"_s;
             if (months > 1)
@@ -456,7 +456,7 @@ void BuyModel::rebuildLists()
             tiles << tile;
         }
         for (const Json &group : volGroups()) {
-            const QString section = u"پلن‌های "_s + period(json::cut(group, "days"));
+            const QString section = u"پلن‌های "_s + period(json::wholeNumber(group, "days"));
             bool first = true;
             for (const Json &p : listOf(&group, "plans")) {
                 if (!p.is_object())
@@ -466,9 +466,9 @@ void BuyModel::rebuildLists()
                 tile.section = first ? section : QString();
                 first = false;
                 tile.title = gb(json::member(p, "gb")) + u" گیگ"_s;
-                tile.line =
-                    fa(json::cut(p, "days")) + u" روز • "_s + fa(json::cut(p, "devices", volDevices())) + u" کاربره"_s;
-                tile.price = price(json::cut(p, "price"));
+                tile.line = fa(json::wholeNumber(p, "days")) + u" روز • "_s
+                    + fa(json::wholeNumber(p, "devices", volDevices())) + u" کاربره"_s;
+                tile.price = price(json::wholeNumber(p, "price"));
                 tile.selected = !volPlanId_.isEmpty() && tile.key == volPlanId_;
                 volume << tile;
             }
@@ -593,13 +593,13 @@ void BuyModel::selectDevices(int devices)
 {
     // The duration picked stays when the new group offers it.
     const std::optional<Json> before = unlimitedPlan();
-    const std::optional<qint64> months = before ? std::optional(json::cut(*before, "months")) : std::nullopt;
+    const std::optional<qint64> months = before ? std::optional(json::wholeNumber(*before, "months")) : std::nullopt;
     devices_ = devices;
     const Json offered = plansFor(devices_);
     planId_.clear();
     if (months)
         for (const Json &p : offered)
-            if (json::cut(p, "months") == *months) {
+            if (json::wholeNumber(p, "months") == *months) {
                 planId_ = idOf(p);
                 break;
             }
@@ -666,8 +666,8 @@ QCoro::Task<void> BuyModel::createTask()
     busy_ = true;
     update();
     Json body = Json::object();
-    body["plan_id"] = ss(idOf(*chosen));
-    body["method"] = ss(method_);
+    body["plan_id"] = toStdString(idOf(*chosen));
+    body["method"] = toStdString(method_);
     std::optional<ActionFailure> failure;
     Json response;
     try {
@@ -979,8 +979,8 @@ QString BuyModel::summary() const
     if (!payment_)
         return {};
     const Json &p = *payment_;
-    const qint64 days = json::cut(p, "days");
-    const QString devices = fa(json::cut(p, "devices"));
+    const qint64 days = json::wholeNumber(p, "days");
+    const QString devices = fa(json::wholeNumber(p, "devices"));
     if (textOf(p, "plan_type") == "volume"_L1)
         return u"اشتراک حجمی "_s + gb(json::member(p, "gb")) + u" گیگ • "_s + fa(days) + u" روز • "_s + devices
             + u" کاربره"_s;

@@ -34,7 +34,7 @@ Json objectsIn(const Json *object, const char *key)
 QString textOf(const Json &object, const char *key, const QString &fallback = {})
 {
     const Json *value = json::member(object, key);
-    return value && value->is_string() ? qs(value->get<std::string>()) : fallback;
+    return value && value->is_string() ? toQString(value->get<std::string>()) : fallback;
 }
 
 double numberOf(const Json &object, const char *key)
@@ -72,8 +72,8 @@ bool isInvitation(const Json &c)
 
 qint64 shownProgress(const Json &c)
 {
-    const qint64 need = json::cut(c, "need", 1);
-    return std::clamp<qint64>(json::cut(c, "progress", 0), 0, std::max<qint64>(need, 0));
+    const qint64 need = json::wholeNumber(c, "need", 1);
+    return std::clamp<qint64>(json::wholeNumber(c, "progress", 0), 0, std::max<qint64>(need, 0));
 }
 
 double fractionOf(qint64 value, qint64 max)
@@ -214,7 +214,7 @@ QString CampaignsModel::giftText(qint64 days, double gb)
 
 QString CampaignsModel::shortReward(const Json &campaign)
 {
-    const qint64 days = json::cut(campaign, "reward_days", 0);
+    const qint64 days = json::wholeNumber(campaign, "reward_days", 0);
     const double gb = numberOf(campaign, "reward_gb");
     if (gb > 0)
         return giftText(days, gb);
@@ -250,7 +250,7 @@ std::optional<Json> CampaignsModel::nextCampaign() const
 {
     const qint64 t = now();
     for (const Json &c : items()) {
-        const qint64 endAt = json::cut(c, "end_at", 0);
+        const qint64 endAt = json::wholeNumber(c, "end_at", 0);
         if (isInvitation(c) && !isDone(c) && !isSoldOut(c) && !(endAt > 0 && endAt <= t))
             return c;
     }
@@ -269,7 +269,7 @@ QString CampaignsModel::totalText() const
     qint64 days = 0;
     double gb = 0;
     for (const Json &w : won()) {
-        days += json::cut(w, "days", 0);
+        days += json::wholeNumber(w, "days", 0);
         gb += numberOf(w, "gb");
     }
     if (std::round(gb * 100.0) / 100.0 > 0)
@@ -290,7 +290,7 @@ QString CampaignsModel::nextProgress() const
     const std::optional<Json> c = nextCampaign();
     if (!c)
         return {};
-    return progressText(shownProgress(*c), json::cut(*c, "need", 1));
+    return progressText(shownProgress(*c), json::wholeNumber(*c, "need", 1));
 }
 
 QString CampaignsModel::progressText(qint64 done, qint64 need)
@@ -303,7 +303,7 @@ QString CampaignsModel::progressText(qint64 done, qint64 need)
 double CampaignsModel::nextFraction() const
 {
     const std::optional<Json> c = nextCampaign();
-    return c ? fractionOf(shownProgress(*c), json::cut(*c, "need", 1)) : 0.0;
+    return c ? fractionOf(shownProgress(*c), json::wholeNumber(*c, "need", 1)) : 0.0;
 }
 
 QString CampaignsModel::nextReward() const
@@ -320,7 +320,8 @@ QString CampaignsModel::myCode() const
 QString CampaignsModel::inviteStats() const
 {
     const Json r = ref();
-    return fa(json::cut(r, "invited", 0)) + u" دعوت • "_s + fa(json::cut(r, "purchased", 0)) + u" خرید"_s;
+    return fa(json::wholeNumber(r, "invited", 0)) + u" دعوت • "_s + fa(json::wholeNumber(r, "purchased", 0))
+        + u" خرید"_s;
 }
 
 bool CampaignsModel::canApply() const
@@ -339,7 +340,7 @@ void CampaignsModel::update()
         const bool invitation = isInvitation(c);
         // One whose end has passed offers nothing any more, whatever the
         // last answer said: it reads as finished until the backend's next.
-        const qint64 ends = json::cut(c, "end_at", 0);
+        const qint64 ends = json::wholeNumber(c, "end_at", 0);
         const bool ended = ends > 0 && ends <= t;
         card.look = isDone(c)       ? CampaignCard::Done
             : isSoldOut(c) || ended ? CampaignCard::SoldOut
@@ -352,17 +353,17 @@ void CampaignsModel::update()
         if (open)
             card.body = textOf(c, "body").trimmed();
         if (card.look == CampaignCard::OpenInvitation) {
-            const qint64 need = json::cut(c, "need", 1);
+            const qint64 need = json::wholeNumber(c, "need", 1);
             card.progress = fa(shownProgress(c)) + u" از "_s + fa(need);
             card.fraction = fractionOf(shownProgress(c), need);
         }
-        const qint64 endAt = json::cut(c, "end_at", 0);
+        const qint64 endAt = json::wholeNumber(c, "end_at", 0);
         // Running, or ended but neither done nor sold out ("تمام شد").
         if ((open && endAt > 0) || (ended && !isDone(c) && !isSoldOut(c)))
             card.timeLeft = u"مانده: "_s + left(endAt, t);
         const Json *placesLeft = json::member(c, "slots_left");
         if (open && placesLeft && placesLeft->is_number())
-            card.places = fa(json::cut(c, "slots_left", 0)) + u" جای خالی"_s;
+            card.places = fa(json::wholeNumber(c, "slots_left", 0)) + u" جای خالی"_s;
         card.picture = card.look == CampaignCard::Done ? u"crown"_s : invitation ? u"chest"_s : u"rocket"_s;
         cards << card;
     }
@@ -373,8 +374,8 @@ void CampaignsModel::update()
         WonRow row;
         row.key = QString::number(index++);
         row.title = textOf(w, "title", u"طرح"_s);
-        row.date = date(json::cut(w, "at", 0), local_());
-        row.gift = giftText(json::cut(w, "days", 0), numberOf(w, "gb"));
+        row.date = date(json::wholeNumber(w, "at", 0), local_());
+        row.gift = giftText(json::wholeNumber(w, "days", 0), numberOf(w, "gb"));
         rows << row;
     }
     history_.assign(rows);
@@ -393,7 +394,7 @@ void CampaignsModel::retime()
 {
     bool anyEnd = false;
     for (const Json &c : items())
-        anyEnd = anyEnd || json::cut(c, "end_at", 0) > 0;
+        anyEnd = anyEnd || json::wholeNumber(c, "end_at", 0) > 0;
     if (anyEnd && shown_)
         ticker_.start();
     else
@@ -423,7 +424,7 @@ void CampaignsModel::tick()
     const qint64 t = now();
     bool reload = false;
     for (const Json &c : items()) {
-        const qint64 endAt = json::cut(c, "end_at", 0);
+        const qint64 endAt = json::wholeNumber(c, "end_at", 0);
         if (endAt > 0 && endAt <= t && !isDone(c) && !isSoldOut(c)) {
             const QString key = QString::number(endAt) + u'/' + textOf(c, "title");
             if (!endsSeen_.contains(key)) {
@@ -467,7 +468,7 @@ QCoro::Task<void> CampaignsModel::loadTask()
         error_.reset();
         const Json *backendNow = json::member(*data_, "now");
         if (backendNow && backendNow->is_number())
-            clockOffset_ = json::cut(*data_, "now", 0) - local_();
+            clockOffset_ = json::wholeNumber(*data_, "now", 0) - local_();
     }
     retime();
     update();

@@ -416,7 +416,7 @@ DeviceLimitInfo HomeModel::deviceLimitDialog(qint64 now) const
     const Json body = vpn_ ? vpn_->errorBody() : Json::object();
     qint64 n = state_ && state_->account() ? state_->account()->maxDevices() : 1;
     if (const Json *max = json::member(body, "max_devices"); max && max->is_number())
-        n = json::cut(body, "max_devices", n);
+        n = json::wholeNumber(body, "max_devices", n);
     DeviceLimitInfo info;
     if (const Json *list = json::member(body, "devices"); list && list->is_array()) {
         for (const Json &device : *list) {
@@ -426,7 +426,7 @@ DeviceLimitInfo HomeModel::deviceLimitDialog(qint64 now) const
             DeviceEntry entry;
             entry.name = name && !name->is_null() ? json::textForm(name) : QString();
             entry.windows = json::textOr(device, "platform", QString()) == u"windows";
-            entry.since = connectedSince(json::cut(device, "since", 0), now);
+            entry.since = connectedSince(json::wholeNumber(device, "since", 0), now);
             info.devices.append(entry);
         }
     }

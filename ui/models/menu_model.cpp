@@ -112,7 +112,7 @@ QList<MenuItem> MenuModel::items() const
             "amber");
     } else if (state_->referralEnabled()) {
         const Json *referral = json::member(state_->appConfig(), "referral");
-        const qint64 days = referral ? json::cut(*referral, "days", 3) : 3;
+        const qint64 days = referral ? json::wholeNumber(*referral, "days", 3) : 3;
         add("referral", QStringLiteral("معرفی به دوستان"),
             QStringLiteral("هر دوست که اشتراک بخرد = ") + fa(days) + QStringLiteral(" روز هدیه"), "amber");
     }

@@ -46,12 +46,12 @@ void ReferralModel::update()
 QString ReferralModel::text(const char *key) const
 {
     const Json *value = data_ ? json::member(*data_, key) : nullptr;
-    return value && value->is_string() ? qs(value->get<std::string>()) : QString();
+    return value && value->is_string() ? toQString(value->get<std::string>()) : QString();
 }
 
 QString ReferralModel::count(const char *key) const
 {
-    return fa(data_ ? json::cut(*data_, key, 0) : 0);
+    return fa(data_ ? json::wholeNumber(*data_, key, 0) : 0);
 }
 
 ReferralModel::Body ReferralModel::body() const
@@ -68,7 +68,7 @@ QString ReferralModel::myCode() const
 
 qint64 ReferralModel::days() const
 {
-    return data_ ? json::cut(*data_, "days", 3) : 3;
+    return data_ ? json::wholeNumber(*data_, "days", 3) : 3;
 }
 
 QString ReferralModel::heroTitle() const

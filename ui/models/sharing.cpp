@@ -20,7 +20,7 @@ namespace {
 QString textOf(const Json &object, const char *key)
 {
     const Json *value = json::member(object, key);
-    return value && value->is_string() ? qs(value->get<std::string>()) : QString();
+    return value && value->is_string() ? toQString(value->get<std::string>()) : QString();
 }
 
 } // namespace
@@ -67,14 +67,14 @@ std::optional<QString> Sharing::openSupportTelegram(AppState *state)
 QCoro::Task<Json> Sharing::applyInviterCode(Api &api, QString code)
 {
     Json body = Json::object();
-    body["code"] = ss(code); // (no braced list: GCC 12 cannot keep one in a coroutine frame)
+    body["code"] = toStdString(code); // (no braced list: GCC 12 cannot keep one in a coroutine frame)
     co_return co_await api.post(endpoints::referralApply, std::move(body));
 }
 
 QString Sharing::appliedMessage(const Json &reply)
 {
     const Json *message = json::member(reply, "message");
-    return message && message->is_string() ? qs(message->get<std::string>()) : QStringLiteral("ثبت شد.");
+    return message && message->is_string() ? toQString(message->get<std::string>()) : QStringLiteral("ثبت شد.");
 }
 
 } // namespace zorvik

@@ -150,9 +150,9 @@ std::optional<SupportModel::Message> SupportModel::parse(const Json &entry)
     m.fromUser = from && from->is_string() && from->get<std::string>() == "user";
     const Json *text = json::member(entry, "text");
     if (text && text->is_string())
-        m.text = qs(text->get<std::string>());
+        m.text = toQString(text->get<std::string>());
     m.image = json::isTrue(entry, "image");
-    m.at = json::cut(entry, "at", 0);
+    m.at = json::wholeNumber(entry, "at", 0);
     return m;
 }
 
@@ -270,7 +270,7 @@ QCoro::Task<void> SupportModel::sendTask(QString text, std::optional<QByteArray>
     sending_ = true;
     update();
     Json body = Json::object();
-    body["text"] = picture ? std::string() : ss(text.trimmed());
+    body["text"] = picture ? std::string() : toStdString(text.trimmed());
     if (picture)
         body["image"] = picture->toBase64().toStdString();
     const qint64 before = messages_.empty() ? 0 : messages_.rbegin()->first;
