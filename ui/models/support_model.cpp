@@ -5,7 +5,6 @@
 #include "user_action.h"
 
 #include "api/api.h"
-#include "api/endpoints.h"
 #include "app_state/app_state.h"
 #include "app_state/support_pictures.h"
 #include "common/fa.h"
@@ -137,25 +136,6 @@ QString SupportModel::timeText(const QDateTime &at)
     return fa(at.toLocalTime().toString(u"HH:mm"_s));
 }
 
-std::optional<SupportModel::Message> SupportModel::parse(const Json &entry)
-{
-    if (!entry.is_object())
-        return std::nullopt;
-    const Json *id = json::member(entry, "id");
-    if (!id || !id->is_number_integer())
-        return std::nullopt;
-    Message m;
-    m.id = id->get<qint64>();
-    const Json *from = json::member(entry, "from");
-    m.fromUser = from && from->is_string() && from->get<std::string>() == "user";
-    const Json *text = json::member(entry, "text");
-    if (text && text->is_string())
-        m.text = toQString(text->get<std::string>());
-    m.image = json::isTrue(entry, "image");
-    m.at = json::wholeNumber(entry, "at", 0);
-    return m;
-}
-
 bool SupportModel::take(const Message &m)
 {
     return messages_.emplace(m.id, m).second;
@@ -212,10 +192,10 @@ QCoro::Task<void> SupportModel::fetchTask()
         co_return;
     QPointer<SupportModel> self(this);
     fetching_ = true;
-    Json response;
+    std::vector<Message> received;
     std::optional<QString> failure;
     try {
-        response = co_await state_->api().get(endpoints::supportAfter(cursor_));
+        received = co_await SupportService::fetch(state_->api(), cursor_);
     } catch (const ApiException &e) {
         failure = e.message;
     }
@@ -232,17 +212,11 @@ QCoro::Task<void> SupportModel::fetchTask()
         co_return;
     }
     bool added = false;
-    const Json *list = json::member(response, "messages");
-    if (list && list->is_array()) {
-        for (const Json &entry : *list) {
-            const std::optional<Message> m = parse(entry);
-            if (!m)
-                continue; // a malformed entry is skipped, never the rest
-            // Only what a fetch brought moves the cursor: a reply to a send
-            // may carry a higher id than a support answer not fetched yet.
-            cursor_ = std::max(cursor_, m->id);
-            added = take(*m) || added;
-        }
+    for (const Message &m : received) {
+        // Only what a fetch brought moves the cursor: a reply to a send may
+        // carry a higher id than a support answer not fetched yet.
+        cursor_ = std::max(cursor_, m.id);
+        added = take(m) || added;
     }
     loaded_ = true;
     loadError_.reset();
@@ -269,21 +243,16 @@ QCoro::Task<void> SupportModel::sendTask(QString text, std::optional<QByteArray>
     QPointer<SupportModel> self(this);
     sending_ = true;
     update();
-    Json body = Json::object();
-    body["text"] = picture ? std::string() : toStdString(text.trimmed());
-    if (picture)
-        body["image"] = picture->toBase64().toStdString();
     const qint64 before = messages_.empty() ? 0 : messages_.rbegin()->first;
-    Json response;
+    std::optional<Message> stored;
     std::optional<ActionFailure> failure;
     try {
-        response = co_await state_->api().post(endpoints::support, body);
+        stored = co_await SupportService::send(state_->api(), text.trimmed(), picture);
     } catch (const ApiException &) {
         failure = UserAction::current();
     }
     if (!self)
         co_return;
-    body = Json(); // the picture's text is not kept
     if (failure && picture) {
         // An upload that ran out of time may still have been stored: look
         // before offering to send it again.
@@ -304,10 +273,8 @@ QCoro::Task<void> SupportModel::sendTask(QString text, std::optional<QByteArray>
     }
     if (!picture)
         Q_EMIT composerSent();
-    const Json *stored = json::member(response, "message");
     if (stored)
-        if (const std::optional<Message> m = parse(*stored))
-            take(*m);
+        take(*stored);
     update();
     Q_EMIT scrollToEnd(true);
 }
@@ -388,7 +355,7 @@ QCoro::Task<void> SupportModel::loadPictureTask(qint64 id)
     update();
     std::optional<QByteArray> bytes;
     try {
-        bytes = co_await state_->api().getBytes(endpoints::supportImage(id));
+        bytes = co_await SupportService::picture(state_->api(), id);
     } catch (const ApiException &) {
     } catch (const TransportError &) {
     }

@@ -17,6 +17,7 @@
 #include "area_notifier.h"
 #include "common/json.h"
 #include "keyed_list.h"
+#include "services/support_service.h"
 
 namespace zorvik {
 
@@ -131,14 +132,7 @@ Q_SIGNALS:
     void pickerWanted();
 
 private:
-    struct Message {
-        qint64 id = 0;
-        bool fromUser = false;
-        QString text;
-        bool image = false;
-        qint64 at = 0;
-    };
-    static std::optional<Message> parse(const Json &entry);
+    using Message = SupportMessage;
     void attach();
     void update();
     // Adds what is not held yet; true when something was added.
