@@ -481,28 +481,14 @@ void CampaignsModel::apply(const QString &code)
 
 QCoro::Task<void> CampaignsModel::applyTask(QString code)
 {
-    code = code.trimmed();
-    if (!state_ || code.isEmpty() || busy_)
+    if (!state_)
         co_return;
     QPointer<CampaignsModel> self(this);
-    busy_ = true;
-    update();
-    Json response;
-    std::optional<ActionFailure> failure;
-    try {
-        response = co_await Sharing::applyInviterCode(state_->api(), code);
-    } catch (const ApiException &) {
-        failure = UserAction::current();
-    }
-    if (!self)
+    const std::optional<Json> response =
+        co_await Sharing::applyCodeFor(this, &CampaignsModel::busy_, &CampaignsModel::update, state_->api(), code);
+    if (!self || !response)
         co_return;
-    if (failure) {
-        busy_ = false;
-        update();
-        Q_EMIT toast(failure->message, true);
-        co_return;
-    }
-    Q_EMIT toast(Sharing::appliedMessage(response), false);
+    Q_EMIT toast(Sharing::appliedMessage(*response), false);
     Q_EMIT codeApplied();
     co_await loadTask();
     if (!self)

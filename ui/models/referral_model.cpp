@@ -143,27 +143,15 @@ void ReferralModel::apply(const QString &code)
 
 QCoro::Task<void> ReferralModel::applyTask(QString code)
 {
-    code = code.trimmed();
-    if (!state_ || code.isEmpty() || busy_)
+    if (!state_)
         co_return;
     QPointer<ReferralModel> self(this);
-    busy_ = true;
-    update();
-    Json response;
-    std::optional<ActionFailure> failure;
-    try {
-        response = co_await Sharing::applyInviterCode(state_->api(), code);
-    } catch (const ApiException &) {
-        failure = UserAction::current();
-    }
-    if (!self)
+    const std::optional<Json> answer =
+        co_await Sharing::applyCodeFor(this, &ReferralModel::busy_, &ReferralModel::update, state_->api(), code);
+    if (!self || !answer)
         co_return;
+    const Json &response = *answer;
     busy_ = false;
-    if (failure) {
-        update();
-        Q_EMIT toast(failure->message, true);
-        co_return;
-    }
     // The updated referral object when the reply is one; otherwise (just
     // an ok and a message) read it again rather than blank the screen.
     const Json *own = json::member(response, "code");

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "api/api_exception.h"
 #include "common/json.h"
+#include "user_action.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -31,6 +34,39 @@ struct Sharing {
     static std::optional<QString> openSupportTelegram(AppState *state);
     // POST /v1/referral/apply with the code; ApiException as the request's.
     static QCoro::Task<Json> applyInviterCode(Api &api, QString code);
+    // The first half of applying an inviter's code, as both invitation
+    // screens do it: the code trimmed and sent while the model's busy flag
+    // is up. Nothing when there was nothing to send, the model went away,
+    // or the request failed (busy is then down again, the model redrawn
+    // and the failure its error toast); else the reply, with busy still up:
+    // what follows is the screen's.
+    template <typename Model>
+    static QCoro::Task<std::optional<Json>> applyCodeFor(Model *model, bool Model::*busy, void (Model::*redraw)(),
+                                                         Api &api, QString code)
+    {
+        code = code.trimmed();
+        if (code.isEmpty() || model->*busy)
+            co_return std::nullopt;
+        QPointer<Model> self(model);
+        model->*busy = true;
+        (model->*redraw)();
+        Json response;
+        std::optional<ActionFailure> failure;
+        try {
+            response = co_await applyInviterCode(api, code);
+        } catch (const ApiException &) {
+            failure = UserAction::current();
+        }
+        if (!self)
+            co_return std::nullopt;
+        if (failure) {
+            model->*busy = false;
+            (model->*redraw)();
+            Q_EMIT model->toast(failure->message, true);
+            co_return std::nullopt;
+        }
+        co_return response;
+    }
     // The apply reply's "message", or "ثبت شد.".
     static QString appliedMessage(const Json &reply);
 
