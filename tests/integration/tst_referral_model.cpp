@@ -164,9 +164,7 @@ private Q_SLOTS:
         QCOMPARE(server_.count("/v1/referral"), 1);
         QCOMPARE(m.myCode(), QStringLiteral("ZVTRIAL"));
         // A whole object without a message: "ثبت شد."
-        Json object = *m.data();
-        object["can_apply"] = false;
-        object.erase("message");
+        const Json object{{"ok", true}, {"code", "ZVTRIAL"}, {"days", 3}, {"can_apply", false}};
         override("/v1/referral/apply", object);
         QVERIFY(runVoid(m.applyTask(QStringLiteral("ZVDEMO"))).value);
         QCOMPARE(toasts.at(1).at(0).toString(), utf8("ثبت شد."));

@@ -240,12 +240,6 @@ Json CampaignsModel::won() const
     return data_ ? objectsIn(&*data_, "won") : Json::array();
 }
 
-Json CampaignsModel::ref() const
-{
-    const Json *r = data_ ? json::member(*data_, "referral") : nullptr;
-    return r && r->is_object() ? *r : Json::object();
-}
-
 std::optional<Json> CampaignsModel::nextCampaign() const
 {
     const qint64 t = now();
@@ -314,19 +308,17 @@ QString CampaignsModel::nextReward() const
 
 QString CampaignsModel::myCode() const
 {
-    return textOf(ref(), "code");
+    return ref().code;
 }
 
 QString CampaignsModel::inviteStats() const
 {
-    const Json r = ref();
-    return fa(json::wholeNumber(r, "invited", 0)) + u" دعوت • "_s + fa(json::wholeNumber(r, "purchased", 0))
-        + u" خرید"_s;
+    return fa(ref().invited) + u" دعوت • "_s + fa(ref().purchased) + u" خرید"_s;
 }
 
 bool CampaignsModel::canApply() const
 {
-    return json::isTrue(ref(), "can_apply");
+    return ref().canApply;
 }
 
 void CampaignsModel::update()
@@ -465,6 +457,8 @@ QCoro::Task<void> CampaignsModel::loadTask()
         error_ = failure; // what was shown stays
     } else {
         data_ = response.is_object() ? response : Json::object();
+        const Json *referral = json::member(*data_, "referral");
+        referral_ = ReferralService::decode(referral && referral->is_object() ? *referral : Json::object());
         error_.reset();
         const Json *backendNow = json::member(*data_, "now");
         if (backendNow && backendNow->is_number())
@@ -484,11 +478,11 @@ QCoro::Task<void> CampaignsModel::applyTask(QString code)
     if (!state_)
         co_return;
     QPointer<CampaignsModel> self(this);
-    const std::optional<Json> response =
+    const std::optional<ReferralService::Applied> response =
         co_await Sharing::applyCodeFor(this, &CampaignsModel::busy_, &CampaignsModel::update, state_->api(), code);
     if (!self || !response)
         co_return;
-    Q_EMIT toast(Sharing::appliedMessage(*response), false);
+    Q_EMIT toast(response->message, false);
     Q_EMIT codeApplied();
     co_await loadTask();
     if (!self)
@@ -511,7 +505,7 @@ void CampaignsModel::copyCode()
 
 void CampaignsModel::copyShareText()
 {
-    if (Sharing::copy(textOf(ref(), "share_text")))
+    if (Sharing::copy(ref().shareText))
         Q_EMIT toast(Sharing::kShareTextCopied, false);
 }
 

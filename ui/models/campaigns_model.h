@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "area_notifier.h"
+#include "services/referral_service.h"
 #include "common/json.h"
 #include "keyed_list.h"
 
@@ -167,11 +168,13 @@ private:
     void retime();
     Json items() const;
     Json won() const;
-    Json ref() const;
+    // The answer's referral object, decoded once with the answer.
+    const Referral &ref() const { return referral_; }
     std::optional<Json> nextCampaign() const;
 
     QPointer<AppState> state_;
     std::optional<Json> data_;
+    Referral referral_;
     std::optional<QString> error_;
     bool busy_ = false;
     bool shown_ = true;

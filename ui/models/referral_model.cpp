@@ -5,7 +5,6 @@
 #include "user_action.h"
 
 #include "api/api.h"
-#include "api/endpoints.h"
 #include "app_state/app_state.h"
 #include "common/fa.h"
 
@@ -43,17 +42,6 @@ void ReferralModel::update()
     areas_.update();
 }
 
-QString ReferralModel::text(const char *key) const
-{
-    const Json *value = data_ ? json::member(*data_, key) : nullptr;
-    return value && value->is_string() ? toQString(value->get<std::string>()) : QString();
-}
-
-QString ReferralModel::count(const char *key) const
-{
-    return fa(data_ ? json::wholeNumber(*data_, key, 0) : 0);
-}
-
 ReferralModel::Body ReferralModel::body() const
 {
     if (data_)
@@ -63,12 +51,12 @@ ReferralModel::Body ReferralModel::body() const
 
 QString ReferralModel::myCode() const
 {
-    return text("code");
+    return data_ ? data_->code : QString();
 }
 
 qint64 ReferralModel::days() const
 {
-    return data_ ? json::wholeNumber(*data_, "days", 3) : 3;
+    return data_ ? data_->days : 3;
 }
 
 QString ReferralModel::heroTitle() const
@@ -84,17 +72,17 @@ QString ReferralModel::heroLine() const
 
 QString ReferralModel::invited() const
 {
-    return count("invited");
+    return fa(data_ ? data_->invited : 0);
 }
 
 QString ReferralModel::purchased() const
 {
-    return count("purchased");
+    return fa(data_ ? data_->purchased : 0);
 }
 
 QString ReferralModel::earnedDays() const
 {
-    return count("earned_days");
+    return fa(data_ ? data_->earnedDays : 0);
 }
 
 QString ReferralModel::lastStep() const
@@ -105,7 +93,7 @@ QString ReferralModel::lastStep() const
 
 bool ReferralModel::canApply() const
 {
-    return data_ && json::isTrue(*data_, "can_apply");
+    return data_ && data_->canApply;
 }
 
 void ReferralModel::load()
@@ -118,10 +106,10 @@ QCoro::Task<void> ReferralModel::loadTask()
     if (!state_)
         co_return;
     QPointer<ReferralModel> self(this);
-    Json response;
+    std::optional<Referral> loaded;
     std::optional<QString> failure;
     try {
-        response = co_await state_->api().get(endpoints::referral);
+        loaded = co_await ReferralService::load(state_->api());
     } catch (const ApiException &e) {
         failure = e.message;
     }
@@ -130,7 +118,7 @@ QCoro::Task<void> ReferralModel::loadTask()
     if (failure) {
         error_ = failure; // what was shown stays
     } else {
-        data_ = response.is_object() ? response : Json::object();
+        data_ = std::move(loaded);
         error_.reset();
     }
     update();
@@ -146,20 +134,18 @@ QCoro::Task<void> ReferralModel::applyTask(QString code)
     if (!state_)
         co_return;
     QPointer<ReferralModel> self(this);
-    const std::optional<Json> answer =
+    const std::optional<ReferralService::Applied> answer =
         co_await Sharing::applyCodeFor(this, &ReferralModel::busy_, &ReferralModel::update, state_->api(), code);
     if (!self || !answer)
         co_return;
-    const Json &response = *answer;
     busy_ = false;
     // The updated referral object when the reply is one; otherwise (just
     // an ok and a message) read it again rather than blank the screen.
-    const Json *own = json::member(response, "code");
-    const bool whole = own && own->is_string();
+    const bool whole = answer->referral.has_value();
     if (whole)
-        data_ = response;
+        data_ = answer->referral;
     update();
-    Q_EMIT toast(Sharing::appliedMessage(response), false);
+    Q_EMIT toast(answer->message, false);
     if (!whole)
         co_await loadTask();
 }
@@ -172,13 +158,13 @@ void ReferralModel::copyCode()
 
 void ReferralModel::copyShareText()
 {
-    if (Sharing::copy(text("share_text")))
+    if (Sharing::copy(data_ ? data_->shareText : QString()))
         Q_EMIT toast(Sharing::kShareTextCopied, false);
 }
 
 void ReferralModel::shareTelegram()
 {
-    if (const auto failure = Sharing::shareTelegram(data_.value_or(Json::object())))
+    if (const auto failure = Sharing::shareTelegram(data_.value_or(Referral())))
         Q_EMIT toast(*failure, true);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "area_notifier.h"
+#include "services/referral_service.h"
 #include "common/json.h"
 
 namespace zorvik {
@@ -50,7 +51,6 @@ public:
     QString earnedDays() const;
     QString lastStep() const;
     bool canApply() const;
-    const std::optional<Json> &data() const { return data_; }
 
     Q_INVOKABLE void load();
     QCoro::Task<void> loadTask();
@@ -69,11 +69,9 @@ Q_SIGNALS:
 private:
     void attach();
     void update();
-    QString text(const char *key) const;
-    QString count(const char *key) const;
 
     QPointer<AppState> state_;
-    std::optional<Json> data_;
+    std::optional<Referral> data_;
     std::optional<QString> error_;
     bool busy_ = false;
     AreaNotifier areas_;

@@ -2,8 +2,6 @@
 
 #include "user_action.h"
 
-#include "api/api.h"
-#include "api/endpoints.h"
 #include "app_state/app_state.h"
 #include "app_state/clipboard.h"
 #include "common/build_settings.h"
@@ -14,16 +12,6 @@ namespace zorvik {
 
 const QString Sharing::kCodeCopied = QStringLiteral("کد معرف کپی شد.");
 const QString Sharing::kShareTextCopied = QStringLiteral("متن دعوت کپی شد؛ برای دوستانتان بفرستید.");
-
-namespace {
-
-QString textOf(const Json &object, const char *key)
-{
-    const Json *value = json::member(object, key);
-    return value && value->is_string() ? toQString(value->get<std::string>()) : QString();
-}
-
-} // namespace
 
 bool Sharing::copy(const QString &text)
 {
@@ -46,9 +34,9 @@ QString Sharing::telegramShareUrl(const QString &link, const QString &shareText)
         + QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
 }
 
-std::optional<QString> Sharing::shareTelegram(const Json &referral)
+std::optional<QString> Sharing::shareTelegram(const Referral &referral)
 {
-    const QString address = telegramShareUrl(textOf(referral, "link"), textOf(referral, "share_text"));
+    const QString address = telegramShareUrl(referral.link, referral.shareText);
     if (const auto failure = UserAction::runNow([&] { AppState::openUrl(address); }))
         return failure->message;
     return std::nullopt;
@@ -62,19 +50,6 @@ std::optional<QString> Sharing::openSupportTelegram(AppState *state)
     if (const auto failure = UserAction::runNow([held] { held->openSupportTelegram(); }))
         return failure->message;
     return std::nullopt;
-}
-
-QCoro::Task<Json> Sharing::applyInviterCode(Api &api, QString code)
-{
-    Json body = Json::object();
-    body["code"] = toStdString(code); // (no braced list: GCC 12 cannot keep one in a coroutine frame)
-    co_return co_await api.post(endpoints::referralApply, std::move(body));
-}
-
-QString Sharing::appliedMessage(const Json &reply)
-{
-    const Json *message = json::member(reply, "message");
-    return message && message->is_string() ? toQString(message->get<std::string>()) : QStringLiteral("ثبت شد.");
 }
 
 } // namespace zorvik

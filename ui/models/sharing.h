@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "common/json.h"
+#include "services/referral_service.h"
 #include "user_action.h"
 
 #include <QPointer>
@@ -26,23 +27,21 @@ struct Sharing {
     // out of the text (it travels on its own), each part percent-encoded
     // as a URI component (a "+" stays a plus: %2B).
     static QString telegramShareUrl(const QString &link, const QString &shareText);
-    // Opens the share address of a referral object ("link", "share_text");
-    // the message of the failure's toast when nothing opened it.
-    static std::optional<QString> shareTelegram(const Json &referral);
+    // Opens the share address of a referral (its link and share text); the
+    // message of the failure's toast when nothing opened it.
+    static std::optional<QString> shareTelegram(const Referral &referral);
     // Opens support in Telegram (the screens' Telegram buttons); the
     // message of the failure's toast when nothing opened it.
     static std::optional<QString> openSupportTelegram(AppState *state);
-    // POST /v1/referral/apply with the code; ApiException as the request's.
-    static QCoro::Task<Json> applyInviterCode(Api &api, QString code);
     // The first half of applying an inviter's code, as both invitation
     // screens do it: the code trimmed and sent while the model's busy flag
     // is up. Nothing when there was nothing to send, the model went away,
     // or the request failed (busy is then down again, the model redrawn
-    // and the failure its error toast); else the reply, with busy still up:
-    // what follows is the screen's.
+    // and the failure its error toast); else the decoded reply, with busy
+    // still up: what follows is the screen's.
     template <typename Model>
-    static QCoro::Task<std::optional<Json>> applyCodeFor(Model *model, bool Model::*busy, void (Model::*redraw)(),
-                                                         Api &api, QString code)
+    static QCoro::Task<std::optional<ReferralService::Applied>>
+    applyCodeFor(Model *model, bool Model::*busy, void (Model::*redraw)(), Api &api, QString code)
     {
         code = code.trimmed();
         if (code.isEmpty() || model->*busy)
@@ -50,10 +49,10 @@ struct Sharing {
         QPointer<Model> self(model);
         model->*busy = true;
         (model->*redraw)();
-        Json response;
+        std::optional<ReferralService::Applied> applied;
         std::optional<ActionFailure> failure;
         try {
-            response = co_await applyInviterCode(api, code);
+            applied = co_await ReferralService::apply(api, code);
         } catch (const ApiException &) {
             failure = UserAction::current();
         }
@@ -65,10 +64,8 @@ struct Sharing {
             Q_EMIT model->toast(failure->message, true);
             co_return std::nullopt;
         }
-        co_return response;
+        co_return applied;
     }
-    // The apply reply's "message", or "ثبت شد.".
-    static QString appliedMessage(const Json &reply);
 
     static const QString kCodeCopied;
     static const QString kShareTextCopied;
