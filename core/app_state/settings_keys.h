@@ -14,39 +14,39 @@ struct SettingKey {
 };
 
 // Every key the client keeps in its settings store (SettingsStore), with
-// the Part of the design it serves. Code reads and writes settings through
-// these and SettingsStore's typed accessors; nothing else names a key.
+// what it serves. Code reads and writes settings through these and
+// SettingsStore's typed accessors; nothing else names a key.
 // Stored names never change: installed clients hold them.
 namespace settings {
 
-// The account object as the backend sent it, as JSON text; removed at
-// sign-out. Part 2.2 (every account update, 2.5).
+// The account object as the backend sent it, as JSON text: written at every
+// account update, read at start, removed at sign-out.
 inline const SettingKey<QString> account{QStringLiteral("account")};
-// The token as an earlier version stored it in the clear: read once, moved
-// into the secret store and removed. Part 2.2.
+// The token as an earlier version stored it in the clear: read once at
+// start, moved into the secret store and removed.
 inline const SettingKey<QString> legacyToken{QStringLiteral("token")};
-// The chosen location: a server id, or "fsmart" for the automatic choice.
-// Part 2.2 (`selectServer`, 2.4).
+// The chosen location: a server id, or "fsmart" for the automatic choice
+// (selectServer; read at start).
 inline const SettingKey<QString> server{QStringLiteral("server"), QStringLiteral("fsmart")};
-// Set once the older default "smart" has been moved to "fsmart". Part 2.2.
+// Set once the older default "smart" has been moved to "fsmart" at start.
 inline const SettingKey<bool> autoFanous{QStringLiteral("auto_fanous"), false};
-// The favourite servers' ids. Part 2.2 (`toggleFavorite`, 2.4).
+// The favourite servers' ids (toggleFavorite; read at start).
 inline const SettingKey<QStringList> favorites{QStringLiteral("favorites")};
-// Whether Iranian sites go around the tunnel. Part 2.2 (`setBypassIran`, 2.5).
+// Whether Iranian sites go around the tunnel (setBypassIran; read at start).
 inline const SettingKey<bool> bypassIran{QStringLiteral("bypass_iran"), true};
-// The highest announcement id the user has seen. Part 2.2
-// (`markAnnouncementsSeen`, 2.6).
+// The highest announcement id the user has seen (markAnnouncementsSeen;
+// read at start).
 inline const SettingKey<qint64> seenAnnouncement{QStringLiteral("seen_ann"), 0};
-// This device's identity, sent with every sign-in. Part 2.2 (`loadDevice`).
+// This device's identity, sent with every sign-in (loadDevice).
 inline const SettingKey<QString> deviceId{QStringLiteral("device_id")};
-// The running tunnel session as JSON text, adopted or released after a
-// crash. Part 3.5.
+// The running tunnel session as JSON text, adopted or released by the next
+// run after a crash (VpnController).
 inline const SettingKey<QString> vpnSession{QStringLiteral("vpn_session")};
 // Sessions whose release the backend has not confirmed yet, as a JSON
-// list, tried again at the next start. Part 3.5.
+// list, tried again at the next start (VpnController).
 inline const SettingKey<QString> vpnRelease{QStringLiteral("vpn_release")};
 // The system proxy's values from before the client's own, as a JSON
-// object, to be put back after a crash. Part 3.5.
+// object, to be put back after a crash (WinProxy).
 inline const SettingKey<QString> proxyBackup{QStringLiteral("proxy_backup")};
 
 } // namespace settings
