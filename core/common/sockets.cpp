@@ -11,8 +11,11 @@
 
 namespace zorvik::sockets {
 
-QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16 port, std::chrono::milliseconds limit)
+QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16 port, std::chrono::milliseconds limit,
+                                bool *refused)
 {
+    if (refused)
+        *refused = false;
     Owned<QTimer> timer(new QTimer);
     timer->setSingleShot(true);
     bool done = false;
@@ -39,7 +42,21 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16
     timer->start(limit);
     co_await qCoro(timer.get(), &QTimer::timeout);
     QObject::disconnect(socket, nullptr, timer.get(), nullptr);
-    co_return (done && connected && socket->state() == QAbstractSocket::ConnectedState);
+    if (done && connected && socket->state() == QAbstractSocket::ConnectedState) {
+        // A loopback port nobody listens on in the range the system picks
+        // local ports from: now and then the kernel picks that very port
+        // for this socket, which then "connects" to itself and hears its
+        // own bytes. Nobody is there: refused.
+        if (socket->localPort() != socket->peerPort() || socket->localAddress() != socket->peerAddress())
+            co_return true;
+        socket->abort();
+        if (refused)
+            *refused = true;
+        co_return false;
+    }
+    if (refused)
+        *refused = socket->error() == QAbstractSocket::ConnectionRefusedError;
+    co_return false;
 }
 
 QCoro::Task<void> socketChange(const QTcpSocket *socket, qint64 limitMs)

@@ -23,9 +23,11 @@ template <typename T>
 using Owned = std::unique_ptr<T, DeleteLater>;
 
 // Connects with a limit. A refused connection fails at once, unlike a wait
-// for the connected signal alone. Unbuffered (a thousand probes run at
-// once).
-QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16 port, std::chrono::milliseconds limit);
+// for the connected signal alone, and so does a socket that connected to
+// itself (its own port was the one asked for); `refused` says which of
+// the failures it was. Unbuffered (a thousand probes run at once).
+QCoro::Task<bool> connectWithin(QTcpSocket *socket, const QString &host, quint16 port, std::chrono::milliseconds limit,
+                                bool *refused = nullptr);
 
 // Until the socket's state changes or data arrive on it, at most `limitMs`.
 QCoro::Task<void> socketChange(const QTcpSocket *socket, qint64 limitMs);

@@ -71,14 +71,15 @@ QCoro::Task<int> socksProbe(quint16 port, QString host, Limits limits, std::shar
         return -1;
     };
 
+    bool refused = false;
     bool connected =
-        co_await sockets::connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
-    while (!connected && socket->error() == QAbstractSocket::ConnectionRefusedError
-           && overall.elapsed() + refusedRetryMs < limits.refusedFor.count() && !(stopped && stopped->load())) {
+        co_await sockets::connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect, &refused);
+    while (!connected && refused && overall.elapsed() + refusedRetryMs < limits.refusedFor.count()
+           && !(stopped && stopped->load())) {
         socket->abort();
         co_await QCoro::sleepFor(std::chrono::milliseconds(refusedRetryMs));
-        connected =
-            co_await sockets::connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port, limits.socksConnect);
+        connected = co_await sockets::connectWithin(socket.get(), QStringLiteral("127.0.0.1"), port,
+                                                    limits.socksConnect, &refused);
     }
     if (!connected)
         co_return fail();

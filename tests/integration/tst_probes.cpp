@@ -1,5 +1,6 @@
 // The reachability probes against small scripted servers, and for real
 // through the tunnel core to the development backend's check endpoint.
+#include "common/sockets.h"
 #include "http_server.h"
 #include "support/devserver_fixture.h"
 #include "support/ports.h"
@@ -188,6 +189,23 @@ private Q_SLOTS:
         QCOMPARE(result >= 1, passes);
         QVERIFY2(took >= atLeastMs && took <= atMostMs, qPrintable(QString::number(took)));
         QCOMPARE(probes::Limits().refusedFor, 0ms); // the live tunnel's probe fails at once, as before
+    }
+
+    // A socket whose own local port is the one it connects to meets
+    // itself (the kernel's simultaneous open): taken for an open port, a
+    // probe waiting for a late core heard its own greeting and failed.
+    // Such a connection is refused, and the probe's wait goes on.
+    void aSocketThatMeetsItselfIsRefused()
+    {
+        const quint16 port = closedPort();
+        QTcpSocket socket;
+        QVERIFY(socket.bind(QHostAddress::LocalHost, port));
+        bool refused = false;
+        const bool connected = QCoro::waitFor(sockets::connectWithin(&socket, QStringLiteral("127.0.0.1"), port,
+                                                                     std::chrono::milliseconds(2000), &refused));
+        QVERIFY(!connected);
+        QVERIFY(refused);
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     }
 
     void tcpPingMeasures()
